@@ -1,0 +1,88 @@
+// Log files: one file per logger in the log folder of the running network, one
+// line per call, "[utc time][procedure][state][message]" and CR LF.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "platform/Clock.h"
+
+enum class TLogStates : uint8_t { lsStart = 0, lsEnd = 1, lsError = 2, lsAllert = 3, lsNormal = 4 };
+
+const char* TLogStateName(TLogStates s);
+
+// The line without its line break, for the given UTC time.
+std::string FormatLogLine(const platform::DateTime& utc, std::string_view NameProc, TLogStates State,
+                          std::string_view Msg);
+
+// Bytes that come from outside (block fields, peer data) made safe for a log
+// line: every byte outside printable ASCII becomes \xHH.
+std::string EscapeForLog(std::string_view raw);
+
+class TLogs {
+public:
+    // A logger that writes nothing until Create points it at a file.
+    TLogs() = default;
+    // A logger whose file is APath joined with AName plus ".log"; the folder and
+    // the file are created when missing. Throws std::runtime_error when the
+    // folder cannot be made.
+    TLogs(std::string_view AName, std::string_view APath);
+    ~TLogs();
+    TLogs(const TLogs&) = delete;
+    TLogs& operator=(const TLogs&) = delete;
+
+    // Points the logger at its file (creating folder and file); false when the
+    // folder cannot be made. May be called again to move the logger.
+    bool Create(std::string_view AName, std::string_view APath);
+    // Stops writing and closes the file.
+    void Close();
+
+    // These never throw: a line that cannot be written is dropped.
+    void DoError(std::string_view NameProc, std::string_view Msg);
+    void DoAlert(std::string_view NameProc, std::string_view Msg);
+    void DoRequest(std::string_view NameProc, std::string_view ReqText);
+    void DoStartProcedure(std::string_view) {}
+    void DoEndProcedure(std::string_view) {}
+    void DoNextStr();
+
+    std::string LogsPath() const;
+    std::string GetName() const;
+
+private:
+    void DoLog(std::string_view NameProc, TLogStates State, std::string_view Msg);
+    void WriteRaw(const std::string& text);
+    // Opens FPathName for appending, creating folder and file; needs cs.
+    bool OpenFile();
+    void CloseFile();
+
+    mutable std::mutex cs;
+    std::string Name;
+    std::string FPath;
+    std::string FPathName;
+    // The open file and the identity it had when opened; fd_ == -1 when closed.
+    int fd_ = -1;
+    dev_t dev_ = 0;
+    ino_t ino_ = 0;
+};
+
+// The shared loggers. The application core points them at their files; before
+// that they write nothing.
+extern TLogs AppCoreLog;
+extern TLogs MyClientsLog;
+extern TLogs ConnectedClientsLog;
+extern TLogs BlockChainLogs;
+extern TLogs HTTPLog;
+extern TLogs WebServerLog;
+extern TLogs ConsensusLog;
+extern TLogs WalletCoreLog;
+extern TLogs CryptoCoreLog;
+extern TLogs UILog;
+extern TLogs NetCoreLog;
+extern TLogs AccountChainLog;
+extern TLogs BlockChainFileHandlerLog;
+extern TLogs MainChainLog;
+extern TLogs BadClientsLog;

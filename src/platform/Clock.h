@@ -1,0 +1,41 @@
+// Wall-clock time in UTC and local time, with Unix-seconds conversion.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// A calendar date and time of day, to the millisecond.
+struct DateTime {
+    int year = 1970;
+    int month = 1;  // 1..12
+    int day = 1;    // 1..31
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int millisecond = 0;
+    bool operator==(const DateTime&) const = default;
+};
+
+// Milliseconds since 1970-01-01 00:00:00 UTC.
+int64_t UnixMillisNow();
+int64_t UnixSecondsNow();
+
+DateTime NowUtc();
+DateTime NowLocal();
+
+DateTime UtcFromUnixMillis(int64_t ms);
+int64_t UnixMillisFromUtc(const DateTime& t);
+DateTime LocalFromUnixMillis(int64_t ms);
+// The instant that the local calendar time names (the zone's rules at that time).
+int64_t UnixMillisFromLocal(const DateTime& t);
+
+// Adds whole days on the civil calendar, keeping the time of day.
+DateTime AddDays(const DateTime& t, int days);
+
+// Formats with the tokens yyyy, mm, dd, hh, nn, ss, zzz (all zero-padded);
+// every other character is copied.
+std::string FormatDateTime(const DateTime& t, const std::string& pattern);
+
+}  // namespace platform
