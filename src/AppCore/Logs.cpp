@@ -79,6 +79,12 @@ bool TLogs::Create(std::string_view AName, std::string_view APath) {
     CloseFile();
     Name = std::string(AName);
     FPath = std::string(APath);
+    // Without a folder (no data folder could be found) the logger writes nothing,
+    // never a file relative to the current folder.
+    if (FPath.empty()) {
+        FPathName.clear();
+        return false;
+    }
     FPathName = (std::filesystem::path(FPath) / (Name + ".log")).string();
     return OpenFile();
 }

@@ -47,7 +47,7 @@ Derived TBase58Record<Derived, N>::FromString(std::string_view text) {
     if (text.empty()) return Derived{};
     TBytes b = BytesDecodeBase58(text);
     Derived d;
-    std::memcpy(d.data.data(), b.data(), b.size() < N ? b.size() : N);
+    if (!b.empty()) std::memcpy(d.data.data(), b.data(), b.size() < N ? b.size() : N);
     return d;
 }
 

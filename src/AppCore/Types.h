@@ -39,7 +39,7 @@ struct TFixedRecord {
     TByteView View() const { return TByteView(data.data(), N); }
     static Derived FromBytes(TByteView b) {
         Derived d;
-        std::memcpy(d.data.data(), b.data(), b.size() < N ? b.size() : N);
+        if (!b.empty()) std::memcpy(d.data.data(), b.data(), b.size() < N ? b.size() : N);
         return d;
     }
     void Clear() { data.fill(0); }
@@ -95,6 +95,9 @@ struct TTextRecord : TFixedRecord<Derived, N> {
     }
     // The text form with its padding compared exactly.
     friend bool operator==(const Derived& a, std::string_view text) { return a.ToString() == text; }
+    // Text + record and record + text, in operand order, with the padding.
+    friend std::string operator+(std::string_view text, const Derived& a) { return std::string(text) + a.ToString(); }
+    friend std::string operator+(const Derived& a, std::string_view text) { return a.ToString() + std::string(text); }
 };
 struct TName : TTextRecord<TName, 32> {};
 struct TSymbol : TTextRecord<TSymbol, 5> {};

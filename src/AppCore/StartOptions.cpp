@@ -1,0 +1,3 @@
+#include "AppCore/StartOptions.h"
+
+std::atomic<bool> RestartOnTimeout{true};

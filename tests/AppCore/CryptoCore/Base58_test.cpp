@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "AppCore/CryptoCore/Base58.h"
+#include "AppCore/Logs.h"
+
+namespace {
+
+TBytes B(std::initializer_list<int> v) {
+    TBytes b;
+    for (int x : v) b.push_back(static_cast<uint8_t>(x));
+    return b;
+}
+
+TEST(Base58, KnownTexts) {
+    struct Case {
+        TBytes bytes;
+        std::string text;
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {B({0}), "1"},
+        {B({0, 0, 0}), "111"},
+        {B({0, 0, 1}), "112"},
+        {B({57}), "z"},
+        {B({58}), "21"},
+        {B({0xff}), "5Q"},
+        {B({0, 0, 0x28, 0x7f, 0xb4, 0xcd}), "11233QC4"},
+        // "Hello World!"
+        {B({72, 101, 108, 108, 111, 32, 87, 111, 114, 108, 100, 33}), "2NEpo7TZRRrLZSi2U"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(BytesEncodeBase58(c.bytes), c.text);
+        EXPECT_EQ(BytesDecodeBase58(c.text), c.bytes) << c.text;
+    }
+}
+
+TEST(Base58, RoundTripsKeepLeadingZeros) {
+    uint32_t seed = 12345;
+    auto next = [&] { return static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16); };
+    for (size_t zeros : {0, 1, 2, 5}) {
+        for (size_t len : {1, 31, 32, 33, 64, 96, 424}) {
+            TBytes b(zeros, 0);
+            for (size_t i = 0; i < len; ++i) b.push_back(next());
+            b[zeros] |= 1;  // the first byte after the zeros is not zero
+            const std::string text = BytesEncodeBase58(b);
+            EXPECT_EQ(text.find_first_not_of('1'), zeros);
+            EXPECT_EQ(BytesDecodeBase58(text), b) << "zeros " << zeros << " len " << len;
+        }
+    }
+}
+
+TEST(Base58, RefusedCharactersGiveEmptyAndOneLogLine) {
+    const auto dir = std::filesystem::temp_directory_path() / ("b58log_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    ASSERT_TRUE(CryptoCoreLog.Create("CryptoCore.log", dir.string()));
+    for (const char* bad : {"0", "1O", "abcI", "l", "2N Ep", "ab\xc3\xa9", "\x7f"}) {
+        EXPECT_TRUE(BytesDecodeBase58(bad).empty()) << bad;
+    }
+    CryptoCoreLog.Close();
+    std::ifstream in(dir / "CryptoCore.log.log", std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string text = all.str();
+    EXPECT_NE(text.find("][TEncodingAlphabet.InvalidCharacter: ][lsError][Error: procedureError Invalid character "
+                        "value in input \"0\"]\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\"\\xC3\"]"), std::string::npos) << text;  // outside bytes are escaped
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace

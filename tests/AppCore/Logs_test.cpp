@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "AppCore/Logs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class LogsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("logs_test_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    fs::path dir;
+};
+
+TEST(LogLine, FormatWithFixedClock) {
+    const platform::DateTime t{2024, 3, 5, 7, 8, 9, 45};
+    EXPECT_EQ(FormatLogLine(t, "X.Y", TLogStates::lsError, "Error: boom"),
+              "[2024.03.05 07:08:09.045][X.Y][lsError][Error: boom]");
+    EXPECT_EQ(FormatLogLine(t, "", TLogStates::lsNormal, ""), "[2024.03.05 07:08:09.045][][lsNormal][]");
+}
+
+TEST_F(LogsTest, FileNamesAndLineKinds) {
+    TLogs chain("MainChain.log", dir.string());
+    TLogs core("AppCore", dir.string());
+    EXPECT_EQ(chain.LogsPath(), (dir / "MainChain.log.log").string());
+    EXPECT_TRUE(fs::exists(dir / "MainChain.log.log"));
+    core.DoStartProcedure("A.B");
+    core.DoEndProcedure("A.B");
+    EXPECT_EQ(ReadAll(dir / "AppCore.log"), "");
+
+    core.DoError("X.Y", "boom");
+    core.DoAlert("X.Y", "hi");
+    core.DoRequest("X.Y", "raw text");
+    const std::string text = ReadAll(dir / "AppCore.log");
+    // Each line: "[" 23-character time "]" then the three fields, CR LF.
+    std::istringstream lines(text);
+    const std::string expected[] = {"[X.Y][lsError][Error: boom]", "[X.Y][lsAllert][Message: hi]",
+                                    "[X.Y][lsNormal][raw text]"};
+    std::string line;
+    for (const auto& tail : expected) {
+        ASSERT_TRUE(std::getline(lines, line));
+        ASSERT_EQ(line.size(), 25 + tail.size() + 1) << line;
+        EXPECT_EQ(line.substr(0, 1), "[");
+        EXPECT_EQ(line.substr(24, 1), "]");
+        EXPECT_EQ(line.substr(25), tail + "\r");
+    }
+    EXPECT_FALSE(std::getline(lines, line));
+}
+
+TEST_F(LogsTest, ReopensAfterFolderRemovedOrMoved) {
+    TLogs log("AppCore", dir.string());
+    log.DoAlert("T", "one");
+    fs::remove_all(dir);
+    log.DoAlert("T", "two");
+    EXPECT_NE(ReadAll(dir / "AppCore.log").find("[Message: two]"), std::string::npos);
+    EXPECT_EQ(ReadAll(dir / "AppCore.log").find("[Message: one]"), std::string::npos);
+
+    const fs::path moved = dir.string() + "_moved";
+    fs::remove_all(moved);
+    fs::rename(dir, moved);
+    log.DoAlert("T", "three");
+    EXPECT_EQ(ReadAll(moved / "AppCore.log").find("three"), std::string::npos);
+    EXPECT_NE(ReadAll(dir / "AppCore.log").find("[Message: three]"), std::string::npos);
+    fs::remove_all(moved);
+}
+
+TEST_F(LogsTest, UnwritableFolderNeverThrows) {
+    fs::create_directories(dir);
+    std::ofstream(dir / "file") << "x";
+    TLogs log;
+    EXPECT_FALSE(log.Create("L", (dir / "file" / "sub").string()));
+    EXPECT_NO_THROW(log.DoError("A", "b"));
+    TLogs none;
+    EXPECT_FALSE(none.Create("L", ""));
+    EXPECT_NO_THROW(none.DoAlert("A", "b"));
+    EXPECT_FALSE(fs::exists("L.log"));
+    EXPECT_THROW(TLogs("L", (dir / "file" / "sub").string()), std::runtime_error);
+}
+
+TEST_F(LogsTest, ThreadsWriteWholeLines) {
+    TLogs log("Threads", dir.string());
+    auto writer = [&](char tag) {
+        for (int i = 0; i < 300; ++i) log.DoRequest("W", std::string(1, tag) + std::to_string(i));
+    };
+    std::thread a(writer, 'a'), b(writer, 'b');
+    a.join();
+    b.join();
+    std::istringstream lines(ReadAll(dir / "Threads.log"));
+    std::set<std::string> seen;
+    std::string line;
+    while (std::getline(lines, line)) {
+        ASSERT_EQ(line.substr(24, 13), "][W][lsNormal") << line;
+        ASSERT_EQ(line.back(), '\r');
+        const size_t open = line.rfind('[');
+        seen.insert(line.substr(open + 1, line.size() - open - 3));
+    }
+    std::set<std::string> want;
+    for (int i = 0; i < 300; ++i) {
+        want.insert("a" + std::to_string(i));
+        want.insert("b" + std::to_string(i));
+    }
+    EXPECT_EQ(seen, want);
+}
+
+TEST(LogEscape, OutsideBytes) {
+    EXPECT_EQ(EscapeForLog(std::string("a\r\n\\\x01\xff", 6)), "a\\x0D\\x0A\\x5C\\x01\\xFF");
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include "platform/Clock.h"
+
+namespace {
+
+using platform::DateTime;
+
+TEST(Clock, UnixMillisAndCalendar) {
+    struct Case {
+        int64_t ms;
+        DateTime utc;
+    };
+    const Case cases[] = {
+        {0, {1970, 1, 1, 0, 0, 0, 0}},
+        {-1, {1969, 12, 31, 23, 59, 59, 999}},
+        {951782400000, {2000, 2, 29, 0, 0, 0, 0}},
+        {1709251199123, {2024, 2, 29, 23, 59, 59, 123}},
+        {4102444800000, {2100, 1, 1, 0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::UtcFromUnixMillis(c.ms), c.utc) << c.ms;
+        EXPECT_EQ(platform::UnixMillisFromUtc(c.utc), c.ms) << c.ms;
+    }
+}
+
+TEST(Clock, AddDaysOnTheCalendar) {
+    EXPECT_EQ(platform::AddDays({2024, 2, 28, 13, 1, 2, 3}, 1), (DateTime{2024, 2, 29, 13, 1, 2, 3}));
+    EXPECT_EQ(platform::AddDays({2023, 2, 28, 0, 0, 0, 0}, 1), (DateTime{2023, 3, 1, 0, 0, 0, 0}));
+    EXPECT_EQ(platform::AddDays({2025, 1, 1, 0, 0, 0, 0}, -1), (DateTime{2024, 12, 31, 0, 0, 0, 0}));
+    EXPECT_EQ(platform::AddDays({2025, 9, 1, 0, 0, 0, 0}, 390), (DateTime{2026, 9, 26, 0, 0, 0, 0}));
+}
+
+TEST(Clock, Format) {
+    const DateTime t{2024, 3, 5, 7, 8, 9, 45};
+    EXPECT_EQ(platform::FormatDateTime(t, "yyyy.mm.dd hh:nn:ss.zzz"), "2024.03.05 07:08:09.045");
+    EXPECT_EQ(platform::FormatDateTime(t, "yyyymmdd_hhnnss"), "20240305_070809");
+    EXPECT_EQ(platform::FormatDateTime(t, "[hh:nn:ss.zzz] x"), "[07:08:09.045] x");
+}
+
+TEST(Clock, LocalIsUtcUnderTzUtc) {
+    // The tests run with TZ=UTC.
+    EXPECT_EQ(platform::LocalFromUnixMillis(1709251199123), platform::UtcFromUnixMillis(1709251199123));
+    EXPECT_EQ(platform::UnixMillisFromLocal({2024, 2, 29, 23, 59, 59, 123}), 1709251199123);
+}
+
+}  // namespace
