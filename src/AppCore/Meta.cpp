@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "AppCore/CryptoCore/Sha256.h"
+#include "platform/AtomicFile.h"
 
 TBytes GetVersionBytes() {
     ByteWriter w(7);
@@ -82,39 +83,6 @@ bool HashFile(const std::string& path, uint64_t& size, std::string& hex) {
     return true;
 }
 
-bool WriteAll(int fd, const std::string& text) {
-    const char* p = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Replaces `path` with `text`: a temporary file in the same folder, flushed and
-// renamed over the old one, then the folder flushed.
-bool ReplaceFile(const std::filesystem::path& path, const std::string& text) {
-    const std::string tmp = path.string() + ".tmp";
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    const bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !written || ::rename(tmp.c_str(), path.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    const std::string folder = path.parent_path().empty() ? "." : path.parent_path().string();
-    const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return true;
-}
-
 }  // namespace
 
 bool CreateManifest(const std::string& AFileName) {
@@ -131,6 +99,6 @@ bool CreateManifest(const std::string& AFileName) {
         hex.clear();
     }
     const std::filesystem::path target = std::filesystem::path(AFileName).parent_path() / "manifest";
-    const bool saved = ReplaceFile(target, ManifestText(size, hex, platform::NowLocal()));
+    const bool saved = platform::WriteFileAtomic(target.string(), ManifestText(size, hex, platform::NowLocal()), 0644);
     return readOk && saved;
 }

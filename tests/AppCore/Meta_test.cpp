@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "AppCore/CryptoCore/Sha256.h"
 #include "AppCore/Meta.h"
@@ -72,7 +74,10 @@ TEST(Meta, CreateManifestBesideTheFile) {
     }
     EXPECT_NE(text.find("\r\nInstalled-Size: 100000\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\r\nHash sha256: " + hex + "\r\n"), std::string::npos) << text;
-    EXPECT_FALSE(fs::exists(dir / "manifest.tmp"));
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"manifest", "prog"}));  // no temporary file left
 
     // An unreadable program file still gives a manifest, and the failure is told.
     EXPECT_FALSE(CreateManifest((dir / "missing").string()));
