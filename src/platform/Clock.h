@@ -31,6 +31,18 @@ DateTime LocalFromUnixMillis(int64_t ms);
 // The instant that the local calendar time names (the zone's rules at that time).
 int64_t UnixMillisFromLocal(const DateTime& t);
 
+// Whole Unix seconds (times before 1970 round down).
+inline DateTime UtcFromUnixSeconds(int64_t s) { return UtcFromUnixMillis(s * 1000); }
+inline int64_t UnixSecondsFromUtc(const DateTime& t) {
+    const int64_t ms = UnixMillisFromUtc(t);
+    return ms / 1000 - (ms % 1000 < 0);
+}
+inline DateTime LocalFromUnixSeconds(int64_t s) { return LocalFromUnixMillis(s * 1000); }
+inline int64_t UnixSecondsFromLocal(const DateTime& t) {
+    const int64_t ms = UnixMillisFromLocal(t);
+    return ms / 1000 - (ms % 1000 < 0);
+}
+
 // Adds whole days on the civil calendar, keeping the time of day.
 DateTime AddDays(const DateTime& t, int days);
 

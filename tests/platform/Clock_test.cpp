@@ -24,6 +24,13 @@ TEST(Clock, UnixMillisAndCalendar) {
     }
 }
 
+TEST(Clock, UnixSeconds) {
+    EXPECT_EQ(platform::UtcFromUnixSeconds(951782400), (DateTime{2000, 2, 29, 0, 0, 0, 0}));
+    EXPECT_EQ(platform::UnixSecondsFromUtc({2000, 2, 29, 0, 0, 0, 999}), 951782400);
+    EXPECT_EQ(platform::UnixSecondsFromUtc({1969, 12, 31, 23, 59, 59, 500}), -1);
+    EXPECT_EQ(platform::UnixSecondsFromLocal({1970, 1, 1, 0, 0, 1, 0}), 1);  // TZ=UTC
+}
+
 TEST(Clock, AddDaysOnTheCalendar) {
     EXPECT_EQ(platform::AddDays({2024, 2, 28, 13, 1, 2, 3}, 1), (DateTime{2024, 2, 29, 13, 1, 2, 3}));
     EXPECT_EQ(platform::AddDays({2023, 2, 28, 0, 0, 0, 0}, 1), (DateTime{2023, 3, 1, 0, 0, 0, 0}));

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <exception>
 
 #include "AppCore/Logs.h"
 
@@ -17,9 +18,7 @@ constexpr std::array<uint8_t, 127> MakeReverseTable() {
 }
 constexpr std::array<uint8_t, 127> kReverse = MakeReverseTable();
 
-}  // namespace
-
-std::string BytesEncodeBase58(TByteView Bytes) {
+std::string Encode(TByteView Bytes) {
     const size_t n = Bytes.size();
     if (n == 0) return {};
     size_t zeros = 0;
@@ -46,7 +45,7 @@ std::string BytesEncodeBase58(TByteView Bytes) {
     return out;
 }
 
-TBytes BytesDecodeBase58(std::string_view Text) {
+TBytes Decode(std::string_view Text) {
     const size_t n = Text.size();
     if (n == 0) return {};
     size_t ones = 0;
@@ -77,4 +76,24 @@ TBytes BytesDecodeBase58(std::string_view Text) {
     TBytes out(ones, 0);
     out.insert(out.end(), buf.begin() + static_cast<std::ptrdiff_t>(first), buf.end());
     return out;
+}
+
+}  // namespace
+
+std::string BytesEncodeBase58(TByteView Bytes) {
+    try {
+        return Encode(Bytes);
+    } catch (const std::exception& e) {
+        CryptoCoreLog.DoError("BytesEncodeBase58: ", std::string("procedureError ") + e.what());
+        return {};
+    }
+}
+
+TBytes BytesDecodeBase58(std::string_view Text) {
+    try {
+        return Decode(Text);
+    } catch (const std::exception& e) {
+        CryptoCoreLog.DoError("BytesDecodeBase58: ", std::string("procedureError ") + e.what());
+        return {};
+    }
 }
