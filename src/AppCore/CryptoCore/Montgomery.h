@@ -1,0 +1,251 @@
+// Fixed-size arithmetic on N 64-bit limbs (least significant first) for the hot
+// paths of RSA and of the primality test: Montgomery multiplication and
+// reduction, and windowed modular power. Everything lives in fixed arrays on
+// the stack; nothing allocates.
+#pragma once
+
+#include <openssl/crypto.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "AppCore/CryptoCore/HugeWord.h"
+
+namespace limbs {
+
+using u64 = uint64_t;
+using u128 = unsigned __int128;
+
+template <int N>
+inline bool IsZero(const u64* a) {
+    u64 x = 0;
+    for (int i = 0; i < N; ++i) x |= a[i];
+    return x == 0;
+}
+
+template <int N>
+inline bool Equal(const u64* a, const u64* b) {
+    u64 x = 0;
+    for (int i = 0; i < N; ++i) x |= a[i] ^ b[i];
+    return x == 0;
+}
+
+// a >= b.
+template <int N>
+inline bool GreaterOrEqual(const u64* a, const u64* b) {
+    for (int i = N - 1; i >= 0; --i)
+        if (a[i] != b[i]) return a[i] > b[i];
+    return true;
+}
+
+// r = a - b; returns the borrow out of the top (0 or 1).
+template <int N>
+inline u64 Sub(u64* r, const u64* a, const u64* b) {
+    u64 borrow = 0;
+    for (int i = 0; i < N; ++i) {
+        u128 x = u128(a[i]) - b[i] - borrow;
+        r[i] = u64(x);
+        borrow = u64(x >> 64) & 1;
+    }
+    return borrow;
+}
+
+// r = a + b; returns the carry out of the top.
+template <int N>
+inline u64 Add(u64* r, const u64* a, const u64* b) {
+    u64 carry = 0;
+    for (int i = 0; i < N; ++i) {
+        u128 x = u128(a[i]) + b[i] + carry;
+        r[i] = u64(x);
+        carry = u64(x >> 64);
+    }
+    return carry;
+}
+
+// r = mask ? a : b, for a mask of all ones or all zeros.
+template <int N>
+inline void Select(u64* r, u64 mask, const u64* a, const u64* b) {
+    for (int i = 0; i < N; ++i) r[i] = (a[i] & mask) | (b[i] & ~mask);
+}
+
+template <int N>
+inline int BitLength(const u64* a) {
+    for (int i = N - 1; i >= 0; --i)
+        if (a[i]) return 64 * i + 64 - std::countl_zero(a[i]);
+    return 0;
+}
+
+// Number of 64-bit limbs that a value's limbs need (leading zeros dropped).
+inline int Limbs64Of(const HugeWord& A) {
+    int n = A.Used;
+    while (n > 0 && A.Data[n - 1] == 0) --n;
+    return (n + 1) / 2;
+}
+
+// Writes the value into N 64-bit limbs (the value must fit).
+template <int N>
+inline void Load(u64* out, const HugeWord& A) {
+    std::memset(out, 0, sizeof(u64) * N);
+    int n = A.Used < 2 * N ? A.Used : 2 * N;
+    for (int i = 0; i < n; ++i) out[i / 2] |= u64(A.Data[i]) << (32 * (i % 2));
+}
+
+// The value of N 64-bit limbs, normalised.
+template <int N>
+inline void Store(HugeWord& A, const u64* in) {
+    HugeWordResizeNoFill(A, 2 * N);
+    for (int i = 0; i < 2 * N; ++i) A.Data[i] = uint32_t(in[i / 2] >> (32 * (i % 2)));
+    HugeWordNormalise(A);
+}
+
+// Arithmetic modulo an odd m > 1 of at most N limbs, with R = 2^(64N).
+// Values in Montgomery form are x*R mod m; every input must be below m.
+template <int N>
+class TMontgomery {
+public:
+    explicit TMontgomery(const u64* m) {
+        std::memcpy(m_, m, sizeof m_);
+        u64 inv = m_[0];
+        for (int i = 0; i < 5; ++i) inv *= 2 - m_[0] * inv;
+        minv_ = ~inv + 1;
+    }
+    ~TMontgomery() { OPENSSL_cleanse(this, sizeof *this); }
+    TMontgomery(const TMontgomery&) = delete;
+    TMontgomery& operator=(const TMontgomery&) = delete;
+
+    // Computes R mod m and R^2 mod m, needed by ToMont, One and Pow.
+    void InitPowers() {
+        int len = BitLength<N>(m_);
+        u64 x[N] = {};
+        x[(len - 1) / 64] = u64(1) << ((len - 1) % 64);
+        for (int i = 0; i < 64 * N - len + 1; ++i) Double(x);
+        std::memcpy(one_, x, sizeof one_);
+        // From 2^N * R, six Montgomery squarings give 2^(64N) * R = R^2.
+        for (int i = 0; i < N; ++i) Double(x);
+        for (int i = 0; i < 6; ++i) Mul(x, x, x);
+        std::memcpy(rr_, x, sizeof rr_);
+        OPENSSL_cleanse(x, sizeof x);
+    }
+
+    const u64* Modulus() const { return m_; }
+    const u64* One() const { return one_; }
+
+    // r = a*b/R mod m. r may be a or b.
+    void Mul(u64* r, const u64* a, const u64* b) const {
+        u64 t[N + 2] = {};
+        for (int i = 0; i < N; ++i) {
+            u128 c = 0;
+            const u64 bi = b[i];
+            for (int j = 0; j < N; ++j) {
+                c += u128(a[j]) * bi + t[j];
+                t[j] = u64(c);
+                c >>= 64;
+            }
+            c += t[N];
+            t[N] = u64(c);
+            t[N + 1] = u64(c >> 64);
+            const u64 q = t[0] * minv_;
+            c = u128(q) * m_[0] + t[0];
+            c >>= 64;
+            for (int j = 1; j < N; ++j) {
+                c += u128(q) * m_[j] + t[j];
+                t[j - 1] = u64(c);
+                c >>= 64;
+            }
+            c += t[N];
+            t[N - 1] = u64(c);
+            t[N] = t[N + 1] + u64(c >> 64);
+        }
+        Finish(r, t, t[N]);
+        OPENSSL_cleanse(t, sizeof t);
+    }
+
+    // r = t/R mod m for a 2N-limb t below m*R.
+    void Redc(u64* r, const u64* in) const {
+        u64 t[2 * N + 1];
+        std::memcpy(t, in, sizeof(u64) * 2 * N);
+        t[2 * N] = 0;
+        for (int i = 0; i < N; ++i) {
+            const u64 q = t[i] * minv_;
+            u128 c = 0;
+            for (int j = 0; j < N; ++j) {
+                c += u128(q) * m_[j] + t[i + j];
+                t[i + j] = u64(c);
+                c >>= 64;
+            }
+            for (int k = i + N; k <= 2 * N; ++k) {
+                c += t[k];
+                t[k] = u64(c);
+                c >>= 64;
+            }
+        }
+        Finish(r, t + N, t[2 * N]);
+        OPENSSL_cleanse(t, sizeof t);
+    }
+
+    void ToMont(u64* r, const u64* a) const { Mul(r, a, rr_); }
+    void FromMont(u64* r, const u64* a) const {
+        static constexpr u64 kOne[N] = {1};
+        Mul(r, a, kOne);
+    }
+
+    // r = aM^e in Montgomery form (e of eLimbs limbs; e = 0 gives One). Fixed
+    // 4-bit windows, every table entry read for every window.
+    void Pow(u64* r, const u64* aM, const u64* e, int eLimbs) const {
+        int bits = 0;
+        for (int i = eLimbs - 1; i >= 0 && bits == 0; --i)
+            if (e[i]) bits = 64 * i + 64 - std::countl_zero(e[i]);
+        if (bits == 0) {
+            std::memcpy(r, one_, sizeof one_);
+            return;
+        }
+        u64 table[16][N];
+        std::memcpy(table[0], one_, sizeof one_);
+        std::memcpy(table[1], aM, sizeof table[1]);
+        for (int i = 2; i < 16; ++i) Mul(table[i], table[i - 1], aM);
+        u64 acc[N], pick[N];
+        int w = (bits - 1) / 4;
+        Pick(acc, table, Window(e, w));
+        while (--w >= 0) {
+            for (int i = 0; i < 4; ++i) Mul(acc, acc, acc);
+            Pick(pick, table, Window(e, w));
+            Mul(acc, acc, pick);
+        }
+        std::memcpy(r, acc, sizeof acc);
+        OPENSSL_cleanse(table, sizeof table);
+        OPENSSL_cleanse(acc, sizeof acc);
+        OPENSSL_cleanse(pick, sizeof pick);
+    }
+
+private:
+    // r = t mod m for t (N limbs plus a top word) below 2m.
+    void Finish(u64* r, const u64* t, u64 top) const {
+        u64 d[N];
+        const u64 borrow = Sub<N>(d, t, m_);
+        const u64 mask = u64(0) - u64((top | (borrow ^ 1)) != 0);
+        Select<N>(r, mask, d, t);
+    }
+    // x = 2x mod m, for x below m.
+    void Double(u64* x) const {
+        const u64 top = x[N - 1] >> 63;
+        for (int i = N - 1; i > 0; --i) x[i] = (x[i] << 1) | (x[i - 1] >> 63);
+        x[0] <<= 1;
+        Finish(x, x, top);
+    }
+    static unsigned Window(const u64* e, int w) { return unsigned(e[w / 16] >> (4 * (w % 16))) & 15; }
+    static void Pick(u64* r, const u64 (*table)[N], unsigned index) {
+        std::memset(r, 0, sizeof(u64) * N);
+        for (unsigned i = 0; i < 16; ++i) {
+            const u64 mask = u64(0) - u64(i == index);
+            for (int j = 0; j < N; ++j) r[j] |= table[i][j] & mask;
+        }
+    }
+
+    u64 m_[N];
+    u64 minv_;     // -1/m mod 2^64
+    u64 one_[N];   // R mod m
+    u64 rr_[N];    // R^2 mod m
+};
+
+}  // namespace limbs

@@ -1,0 +1,62 @@
+#include "AppCore/CryptoCore/Random.h"
+
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
+
+#include <cstring>
+
+#include "AppCore/CryptoCore/RSAError.h"
+
+namespace {
+
+// Random bytes drawn from the operating system in blocks; Bytes[Pos, Size) are
+// not yet handed out, everything before Pos is already zero again.
+struct TRandomBuffer {
+    static constexpr size_t Size = 512;
+    uint8_t Bytes[Size];
+    size_t Pos = Size;
+
+    ~TRandomBuffer() { OPENSSL_cleanse(Bytes, Size); }
+
+    void Take(uint8_t* out, size_t n) {
+        if (Size - Pos < n) {
+            if (RAND_bytes(Bytes, static_cast<int>(Size)) != 1) {
+                Pos = Size;
+                throw ERSA("RSA random source failed");
+            }
+            Pos = 0;
+        }
+        std::memcpy(out, Bytes + Pos, n);
+        OPENSSL_cleanse(Bytes + Pos, n);
+        Pos += n;
+    }
+};
+
+thread_local TRandomBuffer Buffer;
+
+}  // namespace
+
+uint32_t RandomWord32() {
+    uint8_t b[4];
+    Buffer.Take(b, 4);
+    uint32_t w = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    OPENSSL_cleanse(b, sizeof b);
+    return w;
+}
+
+uint32_t RandomBelow(int32_t N) {
+    if (N <= 1) return 0;
+    return RandomWord32() % static_cast<uint32_t>(N);
+}
+
+uint8_t RandomByte() {
+    uint32_t w = RandomWord32();
+    return static_cast<uint8_t>(w ^ (w >> 8) ^ (w >> 16) ^ (w >> 24));
+}
+
+uint8_t RandomNonZeroByte() {
+    for (;;) {
+        uint8_t b = RandomByte();
+        if (b != 0) return b;
+    }
+}
