@@ -1,0 +1,444 @@
+#include "AppCore/Config.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <sstream>
+
+#include "AppCore/CryptoCore/FileCipher.h"
+#include "AppCore/JsonMembers.h"
+#include "AppCore/Paths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Everything the reader fills in, for comparison in one go.
+struct TSettings {
+    TNET net;
+    std::string staticIP;
+    TStrings connectTo, approved;
+    uint16_t serverPort, clientPort, webPort;
+    TNodeState state;
+    std::string wallet, pass;
+    bool hidePass, server;
+    std::string apiName, apiKey;
+    bool operator==(const TSettings&) const = default;
+};
+
+void PrintTo(const TSettings& s, std::ostream* os) {
+    *os << "{" << int(s.net) << ", " << s.staticIP << ", [" << JoinStrings(s.connectTo, " ") << "], ["
+        << JoinStrings(s.approved, " ") << "], " << s.serverPort << "/" << s.clientPort << "/" << s.webPort << ", "
+        << int(s.state) << ", " << s.wallet << ", " << s.pass << ", " << s.hidePass << ", " << s.server << ", "
+        << s.apiName << ", " << s.apiKey << "}";
+}
+
+TSettings Of(const TConfig& c) {
+    return {c.TypeNet(),      c.StaticIP(),   c.ConnectTo(),  c.ApprovedConnections(), c.ServerPort(),
+            c.ClientPort(),   c.WebServerPort(), c.NodeState(), c.WalletName(),       c.WalletPassword(),
+            c.HidePass(),     c.Server(),     c.APIName(),    c.APIKey()};
+}
+
+const TSettings kDefaults{TNET::TESTNET, "127.0.0.1", {UpstreamNodeIP}, {}, 30100, 30100, 20100,
+                          TNodeState::FullNode, "", "", false, false, "NjioCbxz", "Hollyhock_42"};
+
+const std::string kGood =
+    R"({"NetConfig": {"TypeNet": "LABNET", "staticIP": "10.1.2.3", "ConnectTo": ["127.0.0.1", "127.0.0.2:30001"],)"
+    R"( "ApprovedConnections": ["10.0.0.9"], "ServerPort": "30000", "ClientPort": "30001", "WebServerPort": "20000",)"
+    R"( "NodeState": "Validator", "Wallet": "AddrXYZ", "Pass": "pw", "HidePass": false},)"
+    "\r\n"
+    R"( "APIConfig": {"Server": true, "APIName": "name", "APIKey": "key"}})";
+const TSettings kGoodSettings{TNET::LABNET, "10.1.2.3", {"127.0.0.1", "127.0.0.2:30001"}, {"10.0.0.9"}, 30000,
+                              30001, 20000, TNodeState::Validator, "AddrXYZ", "pw", false, true, "name", "key"};
+
+std::string Replace(std::string s, std::string_view from, std::string_view to) {
+    const size_t at = s.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) s.replace(at, from.size(), to);
+    return s;
+}
+
+template <class F>
+TSettings With(TSettings s, F change) {
+    change(s);
+    return s;
+}
+
+std::string Lines(std::initializer_list<std::string_view> lines) {
+    std::string out;
+    for (auto l : lines) {
+        if (!out.empty()) out += "\r\n";
+        out += l;
+    }
+    return out;
+}
+
+const std::string kTemplate = Lines({
+    "{",
+    R"(    "NetConfig": {},)",
+    R"(    "APIConfig": {)",
+    R"(        "Server": false,)",
+    R"(        "APIName": "NjioCbxz",)",
+    R"(        "APIKey": "Tazgrun")",
+    "    }",
+    "}",
+});
+
+std::string HiddenOf(std::string_view pass, std::string_view key) {
+    return BytesToHex0x(EncryptData(TByteView(reinterpret_cast<const uint8_t*>(pass.data()), pass.size()), key));
+}
+
+class ConfigTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/tevro_config_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        savedWorkPath = WorkPath;
+        WorkPath = dir.string();
+        Paths.reset();
+    }
+    void TearDown() override {
+        WorkPath = savedWorkPath;
+        Paths.reset();
+        fs::remove_all(dir);
+    }
+    fs::path File() const { return dir / ".config" / ".config"; }
+    void Put(const std::string& text) {
+        fs::create_directories(dir / ".config");
+        std::ofstream(File(), std::ios::binary) << text;
+    }
+    std::string Get() const {
+        std::ifstream f(File(), std::ios::binary);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        return ss.str();
+    }
+    fs::path dir;
+    std::string savedWorkPath;
+};
+
+TEST_F(ConfigTest, ReadsFilesByTheReaderRules) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool result;
+        TSettings want;
+        const char* logFolder;  // the log folder Paths gives, nullptr when Paths stays unset
+    };
+    std::string lower = kGood;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::string deep = "[";
+    for (int i = 0; i < 100000; ++i) deep += "[{\"a\":";
+    deep += "1";
+    for (int i = 0; i < 100000; ++i) deep += "}]";
+    deep += "]";
+
+    const Case cases[] = {
+        {"good file", kGood, true, kGoodSettings, ".lab-log"},
+        {"keys and names in lower case", lower, true,
+         With(kGoodSettings, [](auto& s) { s.wallet = "addrxyz"; }), ".lab-log"},
+        {"key out of the reader's order",
+         Replace(Replace(kGood, R"( "ServerPort": "30000",)", ""), R"("ConnectTo")", R"("ServerPort": "30000", "ConnectTo")"),
+         false, kDefaults, ".test-log"},
+        {"port as a number", Replace(kGood, R"("ServerPort": "30000")", R"("ServerPort": 30000)"), false, kDefaults,
+         ".test-log"},
+        {"port not a number", Replace(kGood, R"("ClientPort": "30001")", R"("ClientPort": "30a")"), false, kDefaults,
+         ".test-log"},
+        {"empty port", Replace(kGood, R"("ClientPort": "30001")", R"("ClientPort": "")"), false, kDefaults,
+         ".test-log"},
+        {"port keeps its low 16 bits", Replace(kGood, R"("ClientPort": "30001")", R"("ClientPort": "70000")"), true,
+         With(kGoodSettings, [](auto& s) { s.clientPort = 4464; }), ".lab-log"},
+        {"malformed file", kGood.substr(0, kGood.size() - 1), false, kDefaults, ".test-log"},
+        {"empty file", "", false, kDefaults, ".test-log"},
+        {"not an object", "[1, 2]", false, kDefaults, ".test-log"},
+        {"invalid UTF-8", Replace(kGood, "AddrXYZ", "Addr\xff"), false, kDefaults, ".test-log"},
+        {"NetConfig ends after WebServerPort",
+         Replace(kGood, R"(, "NodeState": "Validator", "Wallet": "AddrXYZ", "Pass": "pw", "HidePass": false)", ""),
+         true, With(kGoodSettings, [](auto& s) {
+             s.state = static_cast<TNodeState>(255);
+             s.wallet = s.pass = "";
+         }),
+         ".lab-log"},
+        {"unknown node state", Replace(kGood, R"("Validator")", R"("Master")"), true,
+         With(kGoodSettings, [](auto& s) { s.state = static_cast<TNodeState>(255); }), ".lab-log"},
+        {"unknown network", Replace(kGood, R"("LABNET")", R"("MOONNET")"), false,
+         With(kGoodSettings, [](auto& s) { s.net = static_cast<TNET>(255); }), nullptr},
+        {"first member is staticIP", Replace(kGood, R"("TypeNet": "LABNET", )", ""), false, kDefaults, ".test-log"},
+        {"empty ConnectTo", Replace(kGood, R"(["127.0.0.1", "127.0.0.2:30001"])", "[]"), true,
+         With(kGoodSettings, [](auto& s) { s.connectTo = {"127.0.0.1"}; }), ".lab-log"},
+        // A key that is missing ends the walk: the ports after it read empty.
+        {"missing ConnectTo", Replace(kGood, R"( "ConnectTo": ["127.0.0.1", "127.0.0.2:30001"],)", ""), false,
+         kDefaults, ".test-log"},
+        {"missing NetConfig", Replace(kGood, R"("NetConfig")", R"("Net")"), false, kDefaults, ".test-log"},
+        {"ConnectTo entry not a text", Replace(kGood, R"("127.0.0.2:30001")", "2"), false, kDefaults, ".test-log"},
+        {"HidePass not a Boolean", Replace(kGood, R"("HidePass": false)", R"("HidePass": "yes")"), true,
+         kGoodSettings, ".lab-log"},
+        {"APIConfig first, read by position",
+         R"({"APIConfig": {"a": false, "b": "n2", "c": "k2", "d": 1}, )" +
+             Replace(kGood.substr(1), R"("APIConfig")", R"("Other")"),
+         true, With(kGoodSettings, [](auto& s) {
+             s.server = false;
+             s.apiName = "n2";
+             s.apiKey = "k2";
+         }),
+         ".lab-log"},
+        {"no APIConfig", Replace(kGood, R"("APIConfig")", R"("Other")"), true, With(kGoodSettings, [](auto& s) {
+             s.server = false;
+             s.apiName = s.apiKey = "";
+         }),
+         ".lab-log"},
+        {"APIConfig begins with a text", Replace(kGood, R"("Server": true)", R"("Server": "true")"), false,
+         kDefaults, ".test-log"},
+        {"duplicate NetConfig: the first counts",
+         Replace(kGood, R"( "APIConfig")", R"( "NetConfig": {"TypeNet": "MAINNET"}, "APIConfig")"), true,
+         kGoodSettings, ".lab-log"},
+        {"duplicate key: the first counts",
+         Replace(kGood, R"("ServerPort": "30000")", R"("ServerPort": "30000", "ServerPort": "1")"), true,
+         kGoodSettings, ".lab-log"},
+        {"deeply nested extra member", Replace(kGood, R"("HidePass": false)", R"("HidePass": false, "x": )" + deep),
+         true, kGoodSettings, ".lab-log"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Paths.reset();
+        Put(c.text);
+        TConfig config;
+        EXPECT_EQ(config.DoConfigurate(), c.result);
+        EXPECT_EQ(Of(config), c.want);
+        // The operator's file is never rewritten, readable or not.
+        EXPECT_EQ(Get(), c.text);
+        if (c.logFolder) {
+            ASSERT_TRUE(Paths);
+            EXPECT_EQ(Paths->GetPathLog(), (dir / c.logFolder).string());
+            EXPECT_TRUE(fs::is_directory(Paths->GetPathFastIndex()));
+        } else {
+            EXPECT_FALSE(Paths);
+        }
+    }
+}
+
+TEST_F(ConfigTest, MissingFileGetsTheTemplateAndTheDefaults) {
+    for (bool folderExists : {false, true}) {
+        SCOPED_TRACE(folderExists);
+        fs::remove_all(dir / ".config");
+        if (folderExists) fs::create_directory(dir / ".config");
+        TConfig config;
+        EXPECT_FALSE(config.DoConfigurate());
+        EXPECT_EQ(Of(config), kDefaults);
+        EXPECT_EQ(Get(), kTemplate);
+        EXPECT_EQ(nlohmann::ordered_json::parse(Get()),
+                  nlohmann::ordered_json::parse(R"({"NetConfig": {}, "APIConfig": {"Server": false,)"
+                                                R"( "APIName": "NjioCbxz", "APIKey": "Tazgrun"}})"));
+        struct stat st{};
+        ASSERT_EQ(stat(File().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        ASSERT_TRUE(Paths);
+        EXPECT_EQ(Paths->GetPathBlockChain(), (dir / ".test-blockchain").string());
+        for (const char* f : {".test-blockchain", ".test-log", ".test-cryptocontainer", ".test-fastindex"})
+            EXPECT_TRUE(fs::is_directory(dir / f)) << f;
+    }
+}
+
+// The password is hidden in the file and clear in memory; every other setting
+// is written back as it was read.
+TEST_F(ConfigTest, HiddenPasswordRoundTrip) {
+    const std::string clear = "s3cret w\xC3\xB6rd";
+    Put(Replace(Replace(kGood, R"("Pass": "pw", "HidePass": false)", R"("Pass": ")" + clear + R"(", "HidePass": true)"),
+                R"("Validator")", R"("Master")"));
+    TConfig first;
+    ASSERT_TRUE(first.DoConfigurate());
+    const TSettings want = With(kGoodSettings, [&](auto& s) {
+        s.pass = clear;
+        s.hidePass = true;
+        s.state = static_cast<TNodeState>(255);
+    });
+    EXPECT_EQ(Of(first), want);
+    const std::string hidden = HiddenOf(clear, "10.1.2.3");
+    ASSERT_EQ(hidden.size(), 2 + 2 * clear.size());
+    EXPECT_EQ(Get(), Lines({
+                         "{",
+                         R"(    "NetConfig": {)",
+                         R"(        "TypeNet": "LABNET",)",
+                         R"(        "staticIP": "10.1.2.3",)",
+                         R"(        "ConnectTo": [)",
+                         R"(            "127.0.0.1",)",
+                         R"(            "127.0.0.2:30001")",
+                         R"(        ],)",
+                         R"(        "ApprovedConnections": [)",
+                         R"(            "10.0.0.9")",
+                         R"(        ],)",
+                         R"(        "ServerPort": "30000",)",
+                         R"(        "ClientPort": "30001",)",
+                         R"(        "WebServerPort": "20000",)",
+                         R"(        "NodeState": "Master",)",
+                         R"(        "Wallet": "AddrXYZ",)",
+                         R"(        "Pass": ")" + hidden + R"(",)",
+                         R"(        "HidePass": true)",
+                         R"(    },)",
+                         R"(    "APIConfig": {)",
+                         R"(        "Server": true,)",
+                         R"(        "APIName": "name",)",
+                         R"(        "APIKey": "key")",
+                         "    }",
+                         "}",
+                     }));
+    const std::string written = Get();
+    TConfig second;
+    ASSERT_TRUE(second.DoConfigurate());
+    EXPECT_EQ(Of(second), want);
+    EXPECT_EQ(Get(), written);
+
+    // Under another static address the hidden form gives another text.
+    Put(Replace(written, "10.1.2.3", "10.1.2.4"));
+    TConfig other;
+    ASSERT_TRUE(other.DoConfigurate());
+    EXPECT_NE(other.WalletPassword(), clear);
+    EXPECT_EQ(other.WalletPassword().size(), clear.size());
+}
+
+// A cipher text of zero bytes is still written in full, so it reads back.
+TEST_F(ConfigTest, HiddenPasswordOfZeroBytesReadsBack) {
+    std::string ip;
+    for (int i = 0; i < 100000 && ip.empty(); ++i) {
+        const std::string candidate = "10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256);
+        if (EncryptData(TByteView(reinterpret_cast<const uint8_t*>("A"), 1), candidate) == TBytes{0}) ip = candidate;
+    }
+    ASSERT_FALSE(ip.empty());
+    Put(Replace(Replace(kGood, "10.1.2.3", ip), R"("Pass": "pw", "HidePass": false)", R"("Pass": "A", "HidePass": true)"));
+    TConfig first;
+    ASSERT_TRUE(first.DoConfigurate());
+    EXPECT_NE(Get().find(R"("Pass": "0x00",)"), std::string::npos) << Get();
+    TConfig second;
+    ASSERT_TRUE(second.DoConfigurate());
+    EXPECT_EQ(second.WalletPassword(), "A");
+}
+
+TEST_F(ConfigTest, SaveConfigNetWritesPresetsAndNodeStates) {
+    Put(kGood);
+    TConfig config;
+    ASSERT_TRUE(config.DoConfigurate());
+    for (const char* refused : {"labnet", "Master", "Client", ""}) {
+        EXPECT_FALSE(config.SaveConfigNet(refused)) << refused;
+        EXPECT_EQ(Get(), kGood);
+    }
+    config.SaveConfigNet("TESTNET");
+    EXPECT_EQ(Get(), Lines({
+                         "{",
+                         R"(    "NetConfig": {)",
+                         R"(        "TypeNet": "TESTNET",)",
+                         R"(        "staticIP": "127.0.0.1",)",
+                         R"(        "ConnectTo": [)",
+                         std::string(R"(            ")") + UpstreamNodeIP + "\"",
+                         R"(        ],)",
+                         R"(        "ApprovedConnections": [],)",
+                         R"(        "ServerPort": "32250",)",
+                         R"(        "ClientPort": "32250",)",
+                         R"(        "WebServerPort": "20100",)",
+                         R"(        "NodeState": "Validator",)",
+                         R"(        "Wallet": "",)",
+                         R"(        "Pass": "",)",
+                         R"(        "HidePass": false)",
+                         R"(    },)",
+                         R"(    "APIConfig": {)",
+                         R"(        "Server": false,)",
+                         R"(        "APIName": "NjioCbxz",)",
+                         R"(        "APIKey": "Tazgrun")",
+                         "    }",
+                         "}",
+                     }));
+    EXPECT_EQ(Of(config), kGoodSettings);
+
+    config.SaveConfigNet("FullNode");
+    EXPECT_EQ(Get(), Lines({
+                         "{",
+                         R"(    "NetConfig": {)",
+                         R"(        "TypeNet": "LABNET",)",
+                         R"(        "staticIP": "10.1.2.3",)",
+                         R"(        "ConnectTo": [)",
+                         R"(            "127.0.0.1")",
+                         R"(        ],)",
+                         R"(        "ApprovedConnections": [],)",
+                         R"(        "ServerPort": "30000",)",
+                         R"(        "ClientPort": "30001",)",
+                         R"(        "WebServerPort": "20000",)",
+                         R"(        "NodeState": "FullNode",)",
+                         R"(        "Wallet": "AddrXYZ",)",
+                         R"(        "Pass": ")" + HiddenOf("pw", "10.1.2.3") + R"(",)",
+                         R"(        "HidePass": false)",
+                         R"(    },)",
+                         R"(    "APIConfig": {)",
+                         R"(        "Server": false,)",
+                         R"(        "APIName": "NjioCbxz",)",
+                         R"(        "APIKey": "Tazgrun")",
+                         "    }",
+                         "}",
+                     }));
+    TConfig reread;
+    ASSERT_TRUE(reread.DoConfigurate());
+    EXPECT_EQ(Of(reread), With(kGoodSettings, [](auto& s) {
+                  s.connectTo = {"127.0.0.1"};
+                  s.approved = {};
+                  s.state = TNodeState::FullNode;
+                  s.server = false;
+                  s.apiName = "NjioCbxz";
+                  s.apiKey = "Tazgrun";
+              }));
+}
+
+TEST_F(ConfigTest, UnreadableFileIsNeverRewritten) {
+    const std::string broken = kGood.substr(0, 40);
+    Put(broken);
+    TConfig config;
+    EXPECT_FALSE(config.DoConfigurate());
+    for (const char* snet : {"LABNET", "Validator"}) EXPECT_FALSE(config.SaveConfigNet(snet));
+    EXPECT_EQ(Get(), broken);
+}
+
+TEST_F(ConfigTest, DoChangeConfigurateSwitchesInMemoryOnly) {
+    Put(kGood);
+    TConfig config;
+    ASSERT_TRUE(config.DoConfigurate());
+    struct Case {
+        int tag;
+        TNET net;
+        const char* upstream;
+        uint16_t sp, cp, wp;
+        const char* log;
+    };
+    for (const Case& c : {Case{2, TNET::LABNET, "127.0.0.1", 30000, 30000, 20000, ".lab-log"},
+                          Case{0, TNET::MAINNET, UpstreamNodeIP, 33501, 33500, 20200, ".main-log"},
+                          Case{1, TNET::TESTNET, UpstreamNodeIP, 32250, 32250, 20100, ".test-log"}}) {
+        SCOPED_TRACE(c.tag);
+        EXPECT_TRUE(config.DoChangeConfigurate(c.tag));
+        EXPECT_EQ(Of(config), (TSettings{c.net, "127.0.0.1", {c.upstream}, {}, c.sp, c.cp, c.wp, TNodeState::FullNode,
+                                         "", "", false, false, "NjioCbxz", "Hollyhock_42"}));
+        EXPECT_EQ(Get(), kGood);
+        ASSERT_TRUE(Paths);
+        EXPECT_EQ(Paths->GetPathLog(), (dir / c.log).string());
+        EXPECT_TRUE(fs::is_directory(dir / c.log));
+    }
+    EXPECT_EQ(config.NodeStateAsStr(), "FullNode");
+}
+
+TEST_F(ConfigTest, ConfigDirectoryFollowsTheWorkFolder) {
+    EXPECT_EQ(TConfig::ConfigDirectory(), (dir / ".config").string());
+    EXPECT_EQ(TConfig::ConfigFile(), File().string());
+    WorkPath = (dir / "gone").string();  // not an existing folder
+    const std::string fallback = TConfig::ConfigDirectory();
+    EXPECT_TRUE(fallback.empty() || fallback.ends_with("/TEVRO/.config")) << fallback;
+}
+
+TEST(ConfigLanguage, IsEnglishAndSetsTheSeparators) {
+    TConfig config;
+    EXPECT_EQ(config.Language(), TLanguages::English);
+    EXPECT_EQ(DecimalSeparatorText, ".");
+    EXPECT_EQ(OtherDecimalSeparator, ",");
+}
+
+}  // namespace
