@@ -1,0 +1,113 @@
+#include "chain/ChainTypes.h"
+
+#include <array>
+
+#include "platform/Clock.h"
+
+static_assert(THeader::Size == 8 + 1 + 1 + 32 + 8 + 8 + 64);
+static_assert(TIndexData::RecordSize == 8 + 1 + 1 + 4);
+
+namespace {
+
+// Seconds of 0001-01-01 00:00:00 and 9999-12-31 23:59:59 UTC: the span in
+// which a time has a calendar text (and its milliseconds fit in 64 bits).
+constexpr int64_t kFirstSecond = -62135596800;
+constexpr int64_t kLastSecond = 253402300799;
+
+bool HasCalendarDate(int64_t seconds) { return seconds >= kFirstSecond && seconds <= kLastSecond; }
+
+// Local time in the platform's default short date and long time form.
+std::string LocalDateTimeText(int64_t seconds) {
+    return platform::FormatDateTime(platform::LocalFromUnixMillis(seconds * 1000), "dd.mm.yyyy hh:nn:ss");
+}
+
+}  // namespace
+
+std::string TypesChainToStr(TTypesChain kind) {
+    static constexpr std::array<const char*, 13> kNames = {
+        "Main",          "Accounts", "Tokens",    "Transfers", "MultiSigns",    "VotingResults", "Commissions",
+        "VoteRequest",   "Mining",   "FastIndex", "Service",   "ServiceResult", "Mined"};
+    const auto v = static_cast<uint8_t>(kind);
+    if (v < kNames.size()) return kNames[v];
+    return std::to_string(v);
+}
+
+std::optional<THeader> THeader::FromBytes(TByteView b) {
+    if (b.size() < Size) return std::nullopt;
+    ByteReader r(b.first(Size));
+    THeader h;
+    r.Get(h);
+    if (!r.Done()) return std::nullopt;
+    return h;
+}
+
+std::string THeader::LogText() const {
+    std::string s = "Header: IDBlock :" + UInt64Text(IDBlock) + ", TypeBlock:" +
+                    std::to_string(static_cast<unsigned>(TypeBlock)) +
+                    ", VersionData: " + std::to_string(VersionData) + ", CurrentHash:" + CurrentHash.ToString() +
+                    ", UnixTime: ";
+    if (!HasCalendarDate(UnixTime)) return s;
+    s += LocalDateTimeText(UnixTime);
+    s += ", WitnessID: " + UInt64Text(WitnessID) + ", Sign:" + Sign.ToString();
+    return s;
+}
+
+std::string THeader::ToString() const {
+    return "IDBlock: " + UInt64Text(IDBlock) + " TypeBlock: " + std::to_string(static_cast<unsigned>(TypeBlock)) +
+           " VersionData: " + std::to_string(VersionData) + " WitnessID: " + UInt64Text(WitnessID) +
+           " UnixTime: " + UnixTimeToStr() + " CurrentHash: " + CurrentHash.ToHexStr();
+}
+
+std::string THeader::UnixTimeToStr() const { return UnixSecondsToUtcText(UnixTime); }
+
+TBytes operator+(const THeader& h, TByteView b) {
+    ByteWriter w(THeader::Size + b.size());
+    w.Put(h);
+    w.PutBytes(b);
+    return w.Take();
+}
+
+TBytes operator+(TByteView b, const THeader& h) {
+    ByteWriter w(THeader::Size + b.size());
+    w.PutBytes(b);
+    w.Put(h);
+    return w.Take();
+}
+
+int64_t BlockSizeByType(TTypesChain TypeBlock, uint8_t VersionData) {
+    // Image size = 122 header bytes + the kind's record.
+    constexpr int64_t H = THeader::Size;
+    switch (TypeBlock) {
+        case TTypesChain::Main: return VersionData <= 1 ? H + 101 : -1;
+        case TTypesChain::Accounts: return VersionData == 0 ? H + 192 : -1;
+        case TTypesChain::Tokens: return VersionData == 0 ? H + 134 : -1;
+        case TTypesChain::Transfers: return VersionData <= 1 ? H + 104 : -1;
+        case TTypesChain::MultiSigns: return VersionData == 0 ? H + 440 : -1;
+        case TTypesChain::VotingResults: return VersionData == 0 ? H + 97 : -1;
+        case TTypesChain::Commissions: return VersionData == 0 ? H + 112 : -1;
+        case TTypesChain::Mining: return VersionData == 0 ? H + 72 : -1;
+        case TTypesChain::FastIndex:
+            switch (VersionData) {
+                case 0: return H + 40;  // account index
+                case 1: return H + 16;  // token index
+                case 2: return H + 24;  // balances index
+                case 3: return H + 40;  // service index
+                default: return -1;
+            }
+        case TTypesChain::Service: return VersionData == 0 ? H + 112 : -1;
+        case TTypesChain::ServiceResult: return VersionData == 0 ? H + 180 : -1;
+        case TTypesChain::Mined: return VersionData == 0 ? H + 88 : -1;
+        case TTypesChain::VoteRequest: return -1;
+    }
+    return -1;
+}
+
+std::string UnixSecondsToUtcText(int64_t seconds) {
+    if (!HasCalendarDate(seconds)) return {};
+    return platform::FormatDateTime(platform::UtcFromUnixMillis(seconds * 1000), "yyyy.mm.dd hh:nn:ss");
+}
+
+std::string FormatUnixTime(uint64_t seconds) {
+    if (seconds > static_cast<uint64_t>(kLastSecond)) return {};
+    return UnixSecondsToUtcText(static_cast<int64_t>(seconds));
+}

@@ -1,0 +1,111 @@
+// The vocabulary of the chain store: chain kinds, the 122-byte block header
+// that opens every stored image, the 14-byte index record, the image size of
+// each (kind, version) and the time texts of the chain code.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "AppCore/ByteIO.h"
+#include "AppCore/Types.h"
+
+// One byte, stored in THeader.TypeBlock and in the index record. Values read
+// from outside may be any byte; only those listed are kinds.
+enum class TTypesChain : uint8_t {
+    Main = 0,
+    Accounts = 1,
+    Tokens = 2,
+    Transfers = 3,
+    MultiSigns = 4,
+    VotingResults = 5,
+    Commissions = 6,
+    VoteRequest = 7,
+    Mining = 8,
+    FastIndex = 9,
+    Service = 10,
+    ServiceResult = 11,
+    Mined = 12,
+};
+
+// The token type of a token record.
+enum class TToken : uint8_t { Coin = 0, Token = 1 };
+
+// The kind's name ("Main", "Accounts", ...); the decimal value for a byte that
+// names no kind.
+std::string TypesChainToStr(TTypesChain kind);
+
+// The block header, 122 bytes little-endian, stored byte for byte at the start
+// of every block image and every fast-index image.
+struct THeader {
+    static constexpr size_t Size = 122;
+
+    uint64_t IDBlock = 0;     // number in its chain; genesis 0
+    TTypesChain TypeBlock = TTypesChain::Main;
+    uint8_t VersionData = 0;  // layout version of the record that follows
+    THash CurrentHash;        // SHA-256(previous CurrentHash + record bytes)
+    int64_t UnixTime = 0;     // creation time, Unix seconds UTC
+    uint64_t WitnessID = 0;   // account id of the signer
+    TSignedHash Sign;         // signature of CurrentHash
+
+    template <class S>
+    void Fields(S& s) {
+        s(IDBlock, TypeBlock, VersionData, CurrentHash, UnixTime, WitnessID, Sign);
+    }
+
+    static constexpr size_t GetSize() { return Size; }
+    TBytes ToBytes() const { return ToBytesOf(*this); }
+    // The header in the first 122 bytes of `b`; nothing when `b` is shorter.
+    static std::optional<THeader> FromBytes(TByteView b);
+
+    // The log text: "Header: IDBlock :1, TypeBlock:3, ..." with the hash and
+    // signature in Base58 and the time as local "dd.mm.yyyy hh:nn:ss". A time
+    // that has no calendar date ends the text after "UnixTime: ".
+    std::string LogText() const;
+    // "IDBlock: 1 TypeBlock: 3 VersionData: 0 WitnessID: 5 UnixTime: <utc>
+    // CurrentHash: 0x..." with the hash in hexadecimal.
+    std::string ToString() const;
+    // UnixTime as UTC "yyyy.mm.dd hh:nn:ss" (empty when it has no calendar date).
+    std::string UnixTimeToStr() const;
+
+    bool operator==(const THeader&) const = default;
+};
+
+// The 122 header bytes followed by `b`: how every image is put together.
+TBytes operator+(const THeader& h, TByteView b);
+// `b` followed by the 122 header bytes.
+TBytes operator+(TByteView b, const THeader& h);
+
+// One record of an index file, 14 bytes: where image n of the data file starts
+// and how long it is.
+struct TIndexData {
+    static constexpr size_t RecordSize = 14;
+
+    uint64_t Size = 0;  // length of the image in bytes
+    TTypesChain TypeChain = TTypesChain::Main;
+    uint8_t VersionData = 0;
+    int32_t StartByte = 0;  // offset of the image in the data file
+
+    template <class S>
+    void Fields(S& s) {
+        s(Size, TypeChain, VersionData, StartByte);
+    }
+    bool operator==(const TIndexData&) const = default;
+};
+
+// Block number and hash of a block just written: one per block of an approval.
+struct THelpInfoMainChain {
+    uint64_t ID = 0;
+    THash Hash;
+    bool operator==(const THelpInfoMainChain&) const = default;
+};
+
+// The stored image size of a (kind, version): the version-0 size of every kind
+// that has a chain, versions 0-3 of the fast-index images, and version 1 of
+// the main and transfer kinds; -1 for any other pair.
+int64_t BlockSizeByType(TTypesChain TypeBlock, uint8_t VersionData);
+
+// Unix seconds as UTC "yyyy.mm.dd hh:nn:ss" (empty when the value has no
+// calendar date in the years 1 to 9999).
+std::string FormatUnixTime(uint64_t seconds);
+std::string UnixSecondsToUtcText(int64_t seconds);

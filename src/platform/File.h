@@ -1,0 +1,61 @@
+// A file kept open for positioned reads and writes: the handle behind the
+// chain data and index files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace platform {
+
+// A failed file operation; the text names the file and carries the system's
+// message ("<path>: <message>").
+class FileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One open descriptor (O_CLOEXEC). Every system call is retried on EINTR and
+// every failure throws FileError. Positions are 64-bit.
+class File {
+public:
+    File() = default;
+    ~File();
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    // Opens `path` for reading and writing; with `create` a missing file is
+    // made (mode 0644), without it a missing file is an error.
+    void Open(const std::string& path, bool create);
+    void Close();
+    bool IsOpen() const { return fd_ >= 0; }
+    const std::string& Path() const { return path_; }
+
+    // Reads exactly n bytes at `offset`; fewer bytes in the file is an error.
+    void ReadAt(uint64_t offset, void* buf, size_t n) const;
+    // Reads up to n bytes at `offset`; the count read (0 at the end).
+    size_t ReadSome(uint64_t offset, void* buf, size_t n) const;
+    // Writes all n bytes at `offset`.
+    void WriteAt(uint64_t offset, const void* buf, size_t n);
+    uint64_t Size() const;
+    // fdatasync: the data written so far is on the disk.
+    void Sync();
+    void Truncate(uint64_t size);
+
+    // True when something exists at `path`.
+    static bool Exists(const std::string& path);
+
+private:
+    [[noreturn]] void Fail(const char* what, int err) const;
+
+    int fd_ = -1;
+    std::string path_;
+};
+
+// The folder part of a path ("." when it has none).
+std::string FolderOfPath(const std::string& path);
+
+}  // namespace platform

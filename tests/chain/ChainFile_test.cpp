@@ -1,0 +1,236 @@
+#include "chain/ChainFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "TestFolder.h"
+
+namespace {
+
+constexpr size_t kImage = 226;  // a transfer block image
+
+// Image n of a test chain of transfer blocks: header with IDBlock n, record
+// bytes that tell the images apart.
+TBytes Image(uint64_t n, uint8_t version = 0) {
+    THeader h;
+    h.IDBlock = n;
+    h.TypeBlock = TTypesChain::Transfers;
+    h.VersionData = version;
+    TBytes rec(kImage - THeader::Size, static_cast<uint8_t>(n * 7 + 1));
+    return h + TByteView(rec);
+}
+
+TBytes Prefix(const TBytes& b, size_t n) { return TBytes(b.begin(), b.begin() + n); }
+
+THeader HeaderOf(const TBytes& image) { return *THeader::FromBytes(image); }
+
+struct ChainFileTest : ::testing::Test {
+    TestFolder dir;
+    std::string path = dir.File("TransfersChain");
+    std::string index = path + "Index";
+
+    std::unique_ptr<TChainFile> Open() { return std::make_unique<TChainFile>(path, Image(0)); }
+
+    // A chain file of blocks 0..last, flushed and closed.
+    void MakeChain(uint64_t last) {
+        auto f = Open();
+        for (uint64_t n = 1; n <= last; ++n) ASSERT_TRUE(f->TryWrite(Image(n), HeaderOf(Image(n))));
+        ASSERT_TRUE(f->Flush());
+    }
+
+    // Every image of the chain reads back as written.
+    void ExpectChain(TChainFile& f, uint64_t last) {
+        ASSERT_EQ(f.GetLastBlockNumber(), last);
+        for (uint64_t n = 0; n <= last; ++n) {
+            TBytes data;
+            ASSERT_TRUE(f.TryRead(static_cast<int64_t>(n), data)) << n;
+            EXPECT_EQ(data, Image(n)) << n;
+        }
+        EXPECT_EQ(FileSize(path), (last + 1) * kImage);
+        EXPECT_EQ(FileSize(index), (last + 1) * TIndexData::RecordSize);
+    }
+};
+
+TEST_F(ChainFileTest, NewFileHoldsTheGenesisImageAndOneRecord) {
+    auto f = Open();
+    EXPECT_EQ(f->GetLastBlockNumber(), 0u);
+    EXPECT_EQ(ReadFileBytes(path), Image(0));
+    EXPECT_EQ(ReadFileBytes(dir.File("TransfersChainIndex")),
+              ToBytesOf(TIndexData{kImage, TTypesChain::Transfers, 0, 0}));
+    uint64_t size = 0;
+    EXPECT_TRUE(f->CheckFileSize(size));
+    EXPECT_EQ(size, kImage);
+}
+
+TEST_F(ChainFileTest, ReadsByNumberLastAndPastTheEnd) {
+    MakeChain(3);
+    auto f = Open();
+    TBytes data;
+    EXPECT_TRUE(f->TryRead(-1, data));
+    EXPECT_EQ(data, Image(3));
+    EXPECT_TRUE(f->TryRead(2, data));
+    EXPECT_EQ(data, Image(2));
+    for (int64_t bad : {int64_t{4}, int64_t{-2}, int64_t{1} << 32}) {
+        data = {1, 2, 3};
+        EXPECT_FALSE(f->TryRead(bad, data)) << bad;
+        EXPECT_TRUE(data.empty()) << bad;
+    }
+}
+
+TEST_F(ChainFileTest, AppendsAreReadableAtOnceAndReachTheFilesOnFlush) {
+    auto f = Open();
+    // Enough images to pass through the write buffer several times.
+    const uint64_t last = 12000;
+    for (uint64_t n = 1; n <= last; ++n) ASSERT_TRUE(f->TryWrite(Image(n), HeaderOf(Image(n))));
+    for (uint64_t n : {uint64_t{1}, uint64_t{4000}, last}) {
+        TBytes data;
+        ASSERT_TRUE(f->TryRead(static_cast<int64_t>(n), data));
+        EXPECT_EQ(data, Image(n));
+    }
+    // Nothing of the batch is indexed on disk before the flush.
+    EXPECT_EQ(FileSize(index), TIndexData::RecordSize);
+    ASSERT_TRUE(f->Flush());
+    ExpectChain(*f, last);
+    f.reset();
+    f = Open();
+    ExpectChain(*f, last);
+}
+
+TEST_F(ChainFileTest, ClosingFlushesPendingAppends) {
+    {
+        auto f = Open();
+        ASSERT_TRUE(f->TryWrite(Image(1), HeaderOf(Image(1))));
+    }
+    auto f = Open();
+    ExpectChain(*f, 1);
+}
+
+TEST_F(ChainFileTest, RebuiltIndexEqualsTheWrittenOne) {
+    TBytes v1 = Image(2, 1);  // version-1 transfer images have a size too
+    {
+        auto f = Open();
+        ASSERT_TRUE(f->TryWrite(Image(1), HeaderOf(Image(1))));
+        ASSERT_TRUE(f->TryWrite(v1, HeaderOf(v1)));
+        ASSERT_TRUE(f->TryWrite(Image(3), HeaderOf(Image(3))));
+    }
+    const TBytes written = ReadFileBytes(index);
+    std::filesystem::remove(index);
+    auto f = Open();
+    EXPECT_EQ(ReadFileBytes(index), written);
+    EXPECT_EQ(f->GetLastBlockNumber(), 3u);
+    TBytes data;
+    ASSERT_TRUE(f->TryRead(2, data));
+    EXPECT_EQ(data, v1);
+}
+
+TEST_F(ChainFileTest, RebuildRefusesAnImageOfUnknownSize) {
+    MakeChain(1);
+    TBytes bad = Image(2);
+    bad[8] = static_cast<uint8_t>(TTypesChain::VoteRequest);
+    AppendFileBytes(path, bad);
+    std::filesystem::remove(index);
+    EXPECT_THROW(Open(), std::runtime_error);
+}
+
+// What a crash can leave behind, and what opening makes of it.
+TEST_F(ChainFileTest, OpenRepairsTornAppends) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& data, const std::string& index)> damage;
+        uint64_t last;  // blocks left
+    } cases[] = {
+        {"image without index record", [](auto& d, auto&) { AppendFileBytes(d, Image(3)); }, 2},
+        {"half of an image without index record",
+         [](auto& d, auto&) { AppendFileBytes(d, Prefix(Image(3), 100)); }, 2},
+        {"indexed image cut short",
+         [](auto& d, auto&) { std::filesystem::resize_file(d, 2 * kImage + 100); }, 1},
+        {"partial index record", [](auto&, auto& i) { AppendFileBytes(i, TBytes(5, 0x11)); }, 2},
+        {"index record of an image never written",
+         [&](auto&, auto& i) { AppendFileBytes(i, ToBytesOf(TIndexData{kImage, TTypesChain::Transfers, 0, 3 * kImage})); },
+         2},
+        {"index of an older, longer chain beside a new data file",
+         [&](auto& d, auto& i) {
+             AppendFileBytes(i, ToBytesOf(TIndexData{kImage, TTypesChain::Transfers, 0, 3 * kImage}));
+             std::filesystem::remove(d);
+         },
+         0},
+        {"missing index and half of an image",
+         [](auto& d, auto& i) {
+             AppendFileBytes(d, Prefix(Image(3), 130));
+             std::filesystem::remove(i);
+         },
+         2},
+        {"empty index", [](auto&, auto& i) { std::filesystem::resize_file(i, 0); }, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(path);
+        std::filesystem::remove(index);
+        MakeChain(2);
+        c.damage(path, index);
+        {
+            auto f = Open();
+            ExpectChain(*f, c.last);
+            // The next append lands where the index expects it.
+            ASSERT_TRUE(f->TryWrite(Image(c.last + 1), HeaderOf(Image(c.last + 1))));
+        }
+        auto f = Open();
+        ExpectChain(*f, c.last + 1);
+    }
+}
+
+TEST_F(ChainFileTest, AppendPastTheSignedOffsetLimitIsRefused) {
+    // A sparse data file that ends 100 bytes short of 2^31 - 1, indexed as
+    // the genesis image and one large image.
+    const uint64_t limit = 2147483647;
+    MakeChain(0);
+    std::filesystem::resize_file(path, limit - 100);
+    AppendFileBytes(index, ToBytesOf(TIndexData{limit - 100 - kImage, TTypesChain::Transfers, 0, kImage}));
+    auto f = Open();
+    ASSERT_EQ(f->GetLastBlockNumber(), 1u);
+    EXPECT_FALSE(f->TryWrite(Image(2), HeaderOf(Image(2))));
+    EXPECT_EQ(f->GetLastBlockNumber(), 1u);
+    const TBytes last(100, 0x5A);  // ends exactly at byte 2^31 - 1
+    EXPECT_TRUE(f->TryWrite(last, HeaderOf(Image(2))));
+    ASSERT_TRUE(f->Flush());
+    EXPECT_EQ(FileSize(path), limit);
+    EXPECT_FALSE(f->TryWrite(TBytes(1, 0), HeaderOf(Image(3))));
+    TBytes data;
+    ASSERT_TRUE(f->TryRead(2, data));
+    EXPECT_EQ(data, last);
+    uint64_t size = 0;
+    EXPECT_FALSE(f->CheckFileSize(size));
+    EXPECT_EQ(size, limit);
+}
+
+TEST_F(ChainFileTest, RewriteReplacesAnImageInPlace) {
+    const std::string fast = dir.File("Balances");
+    const TBytes changed(kImage, 0xC3);
+    {
+        TFastIndexFile f(fast, Image(0));
+        ASSERT_TRUE(f.TryWrite(Image(1), HeaderOf(Image(1))));
+        ASSERT_TRUE(f.Flush());
+        ASSERT_TRUE(f.TryWrite(Image(2), HeaderOf(Image(2))));
+        EXPECT_TRUE(f.Rewrite(1, changed));  // on disk
+        EXPECT_TRUE(f.Rewrite(2, changed));  // still buffered
+        EXPECT_FALSE(f.Rewrite(1, TBytes(kImage - 1, 0)));
+        EXPECT_FALSE(f.Rewrite(3, changed));
+    }
+    TFastIndexFile f(fast, Image(0));
+    TBytes data;
+    ASSERT_TRUE(f.TryRead(0, data));
+    EXPECT_EQ(data, Image(0));
+    for (int64_t n : {1, 2}) {
+        ASSERT_TRUE(f.TryRead(n, data));
+        EXPECT_EQ(data, changed);
+    }
+}
+
+TEST_F(ChainFileTest, MissingFolderFailsCreation) {
+    EXPECT_THROW(TChainFile(dir.File("no/such/folder/MainChain"), Image(0)), std::runtime_error);
+}
+
+}  // namespace
