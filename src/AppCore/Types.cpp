@@ -137,9 +137,14 @@ std::string FormatAmount(uint64_t units, unsigned decimals) {
             whole += 1;
         }
     }
-    std::string digits;
-    for (u128 w = whole; w > 0; w /= 10) digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(w % 10)));
-    if (digits.empty()) digits = "0";
+    char buf[40];  // a 128-bit value has at most 39 decimal digits
+    size_t at = sizeof buf;
+    u128 w = whole;
+    do {
+        buf[--at] = static_cast<char>('0' + static_cast<int>(w % 10));
+        w /= 10;
+    } while (w > 0);
+    std::string digits(buf + at, sizeof buf - at);
     std::string fr(shown, '0');
     for (unsigned i = shown; i-- > 0; frac /= 10) fr[i] = static_cast<char>('0' + static_cast<int>(frac % 10));
     while (!fr.empty() && fr.back() == '0') fr.pop_back();

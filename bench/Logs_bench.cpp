@@ -1,0 +1,20 @@
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "AppCore/Logs.h"
+
+namespace {
+
+void BM_Logs_DoAlert(benchmark::State& state) {
+    const auto dir = std::filesystem::temp_directory_path() / ("tevro_bench_log_" + std::to_string(::getpid()));
+    {
+        TLogs log("Bench", dir.string());
+        for (auto _ : state) log.DoAlert("TBench.Run", "a line of about the usual length for the node's logs");
+    }
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_Logs_DoAlert);
+
+}  // namespace
