@@ -55,9 +55,9 @@ private:
         }
         TJsonNode* parent = open_.back();
         if (parent->IsObject()) {
-            parent->Members.emplace_back(std::move(key_), std::move(n));
+            parent->Members.push_back(TJsonMember{std::move(key_), std::move(n)});
             key_.clear();
-            return &parent->Members.back().second;
+            return &parent->Members.back().Value;
         }
         parent->Items.push_back(std::move(n));
         return &parent->Items.back();
@@ -124,9 +124,9 @@ const TJsonNode* TMemberCursor::Find(std::string_view key) {
     if (ended_) return nullptr;
     const auto& members = object_->Members;
     for (size_t i = pos_; i < members.size(); ++i) {
-        if (SameTextAscii(members[i].first, key)) {
+        if (SameTextAscii(members[i].Key, key)) {
             pos_ = i + 1;
-            return &members[i].second;
+            return &members[i].Value;
         }
     }
     ended_ = true;
@@ -138,5 +138,5 @@ const TJsonNode* TMemberCursor::Next() {
         ended_ = true;
         return nullptr;
     }
-    return &object_->Members[pos_++].second;
+    return &object_->Members[pos_++].Value;
 }

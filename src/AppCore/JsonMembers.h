@@ -7,8 +7,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
+
+struct TJsonMember;
 
 struct TJsonNode {
     enum class TKind : uint8_t { Null, Boolean, Number, String, Array, Object };
@@ -16,12 +17,17 @@ struct TJsonNode {
     bool Bool = false;
     std::string Text;  // the value of a string
     std::vector<TJsonNode> Items;  // array elements
-    std::vector<std::pair<std::string, TJsonNode>> Members;  // object members, as written
+    std::vector<TJsonMember> Members;  // object members, as written
 
     bool IsString() const { return Kind == TKind::String; }
     bool IsArray() const { return Kind == TKind::Array; }
     bool IsObject() const { return Kind == TKind::Object; }
     bool IsBoolean() const { return Kind == TKind::Boolean; }
+};
+
+struct TJsonMember {
+    std::string Key;
+    TJsonNode Value;
 };
 
 // Parses strict JSON (a leading UTF-8 byte order mark is allowed). Containers
