@@ -177,6 +177,13 @@ TEST_F(ConfigTest, ReadsFilesByTheReaderRules) {
          kDefaults, ".test-log"},
         {"missing NetConfig", Replace(kGood, R"("NetConfig")", R"("Net")"), false, kDefaults, ".test-log"},
         {"ConnectTo entry not a text", Replace(kGood, R"("127.0.0.2:30001")", "2"), false, kDefaults, ".test-log"},
+        // A clear password that looks hidden is taken for hidden.
+        {"password beginning with 0x", Replace(kGood, R"("Pass": "pw")", R"("Pass": "0xab")"), true,
+         With(kGoodSettings, [](auto& s) {
+             const TBytes clear = DecryptData(TBytes{0xab}, "10.1.2.3");
+             s.pass = std::string(clear.begin(), clear.end());
+         }),
+         ".lab-log"},
         {"HidePass not a Boolean", Replace(kGood, R"("HidePass": false)", R"("HidePass": "yes")"), true,
          kGoodSettings, ".lab-log"},
         {"APIConfig first, read by position",
