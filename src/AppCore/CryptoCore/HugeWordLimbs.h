@@ -4,6 +4,7 @@
 
 #include <openssl/crypto.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -60,20 +61,25 @@ inline void MulAdd(uint32_t* r, const uint32_t* a, int32_t la, const uint32_t* b
     }
 }
 
-// Limb storage for temporaries, overwritten with zeros when released.
+// Limb storage for temporaries, zero at start and overwritten with zeros when
+// released; small sizes live on the stack.
 class TWipedLimbs {
 public:
-    explicit TWipedLimbs(size_t n) : v_(n, 0) {}
-    ~TWipedLimbs() {
-        if (!v_.empty()) OPENSSL_cleanse(v_.data(), v_.size() * sizeof(uint32_t));
+    explicit TWipedLimbs(size_t n) : n_(n) {
+        if (n > kInline) heap_.assign(n, 0);
+        else std::fill(inline_, inline_ + n, 0u);
     }
+    ~TWipedLimbs() { OPENSSL_cleanse(data(), n_ * sizeof(uint32_t)); }
     TWipedLimbs(const TWipedLimbs&) = delete;
     TWipedLimbs& operator=(const TWipedLimbs&) = delete;
-    uint32_t* data() { return v_.data(); }
-    uint32_t& operator[](size_t i) { return v_[i]; }
+    uint32_t* data() { return n_ > kInline ? heap_.data() : inline_; }
+    uint32_t& operator[](size_t i) { return data()[i]; }
 
 private:
-    std::vector<uint32_t> v_;
+    static constexpr size_t kInline = 72;
+    size_t n_;
+    uint32_t inline_[kInline];
+    std::vector<uint32_t> heap_;
 };
 
 // q = u div v and r = u mod v for normalised u (lu limbs) and v (lv limbs,
