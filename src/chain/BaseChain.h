@@ -1,0 +1,119 @@
+// The base of every chain class: the chain's data and index files, the
+// pending block images waiting for approval, and the one approve loop that
+// every kind runs with its own policy.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "AppCore/Types.h"
+#include "chain/BaseBlock.h"
+#include "chain/ChainFile.h"
+#include "chain/ChainTypes.h"
+
+// Signs a block over the chain's last block (its hash and number); false when
+// the block could not be signed and must not be stored.
+using TBlockSigner = std::function<bool(TBaseBlock& ABlock, const THash& APreviousHash, uint64_t APreviosID)>;
+
+// Signing with an explicit signer id and private key (SignBlock2).
+TBlockSigner SignWithKey(uint64_t APrivKeyID, const TPrivateKey& APrivKey);
+
+// What a kind's approval does differently.
+struct TApprovePolicy {
+    bool HoldsLock = false;      // the whole loop runs under the chain's lock
+    bool RuleAfterSign = false;  // the acceptance rule is tested after signing
+};
+
+class TBaseChain {
+public:
+    virtual ~TBaseChain();
+    TBaseChain(const TBaseChain&) = delete;
+    TBaseChain& operator=(const TBaseChain&) = delete;
+
+    // The concrete class's name, the first part of its log labels.
+    virtual const char* ClassName() const = 0;
+
+    // Block `Ind` (all ones: the last block) as a new object of the kind's
+    // class for its version; null for an unknown version, an unreadable or
+    // incomplete image, and a number past the last block.
+    virtual std::unique_ptr<TBaseBlock> GetBlock(uint64_t Ind);
+
+    // Number of the last block (0 when only the genesis block is stored).
+    uint64_t GetLastBlockID() const;
+    // CurrentHash of the last block. Throws std::runtime_error
+    // "<Class>.GetLastBlockHash ERROR: ..." (logged) when it cannot be read.
+    THash GetLastBlockHash();
+    // True when block AID exists.
+    bool CheckID(uint64_t AID) const;
+
+    // Adds a copy of a pending image.
+    void SetBlock(TByteView ABlock);
+    size_t GetCacheCount() const;
+    // Every pending image as an unsigned 64-bit little-endian length and the
+    // image bytes, in arrival order; the cache keeps them.
+    TBytes GetCachedTrxs();
+    // Every pending image; the cache is emptied.
+    TArrayBytes GetCacheBlocks();
+    void DoClearCache();
+
+    // Stores a block that is already signed and updates the fast index. It
+    // takes no chain lock; the caller serialises writes and calls Flush once
+    // per batch. False (logged) when the block cannot be stored (nothing of it
+    // is then stored) or the fast-index update fails.
+    bool WriteApprovedBlock(const TBaseBlock& ABlock);
+    // Puts the blocks written since the last flush on the disk, the chain
+    // first, then its fast index. False (logged) on failure; the chain then
+    // drops the blocks appended since its last flush.
+    bool Flush();
+
+    // The approve loop: signs every pending image that the kind approves with
+    // ASign, each over the block written just before it, writes it and feeds
+    // the fast index; one {number, hash} per block written. The cache is
+    // emptied of every image the loop reached: written, refused by the kind's
+    // rule, of an unknown version, or failing to sign or to write. A failure
+    // that ends the loop (an unreadable last block, a failed fast-index
+    // update, a failed flush) is thrown after the images not yet reached are
+    // put back at the front of the cache and the blocks written are flushed.
+    std::vector<THelpInfoMainChain> RunApproveLoop(const TBlockSigner& ASign);
+
+    void DoAlert(const std::string& NameProc, const std::string& Msg);
+
+    const std::string& Name() const { return FName; }
+    const std::string& Path() const { return FPath; }
+
+protected:
+    // Opens the chain AName in the running network's chain folder, creating
+    // it with the genesis image `Data`. Throws std::runtime_error on failure.
+    TBaseChain(const std::string& AName, TByteView Data, TTypesChain AtypeChain);
+
+    // A new empty block object of the kind's class for a version, or null for
+    // a version the kind does not know (such images are never approved).
+    virtual std::unique_ptr<TBaseBlock> BlockForVersion(uint8_t AVersion) const = 0;
+    // Feeds the fast index from an image just written; nothing by default.
+    virtual void AddToFastIndex(TByteView AData);
+    // Flushes the fast index; nothing to do by default.
+    virtual bool FlushFastIndex();
+    virtual TApprovePolicy ApprovePolicy() const;
+    // The kind's acceptance rule; every block passes by default.
+    virtual bool AcceptBlock(TBaseBlock& ABlock);
+    // Called for every block the rule refused (AWritten false) and every block
+    // the loop tried to write; the kinds write their log lines here.
+    virtual void AfterApprove(const TBaseBlock& ABlock, bool AWritten);
+
+    std::string Label(const char* operation) const;
+
+    std::unique_ptr<TChainFile> ChainFile;
+    // Guards Cache; re-entrant. Taken before the chain file's lock.
+    mutable std::recursive_mutex cs;
+    std::string FPath;
+    std::string FName;
+    TArrayBytes Cache;
+
+private:
+    void ApproveImage(const TBytes& image, const TBlockSigner& ASign, const TApprovePolicy& policy,
+                      std::vector<THelpInfoMainChain>& result);
+};
