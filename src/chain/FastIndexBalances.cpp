@@ -1,0 +1,227 @@
+#include "chain/FastIndexBalances.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+
+#include "AppCore/Logs.h"
+#include "AppCore/Types.h"
+#include "platform/AtomicFile.h"
+
+namespace {
+
+constexpr const char* kClass = "TFastIndexBalances";
+
+// The state file: the transfer block the balances include, and whether the
+// flush that wrote them finished.
+struct TBalancesState {
+    uint64_t Applied = 0;
+    uint8_t Finished = 0;
+    template <class S>
+    void Fields(S& s) {
+        s(Applied, Finished);
+    }
+};
+
+bool InitialSpeakerRule(uint64_t ATokenID) {
+    return ATokenID == 1 && NodeState.load() == TNodeState::Speaker && FirstProgramArg() == "init";
+}
+
+// One credit or debit of a balance that may not exist yet.
+struct TStep {
+    bool Exists;
+    uint64_t Value;
+    bool Wrapped;
+};
+TStep Apply(bool exists, uint64_t value, uint64_t tokenID, uint64_t amount, bool plus) {
+    if (!exists) return plus ? TStep{true, amount, false} : TStep{false, 0, false};
+    if (plus || InitialSpeakerRule(tokenID)) return {true, value + amount, value + amount < value};
+    return {true, value - amount, amount > value};
+}
+
+}  // namespace
+
+size_t TFastIndexBalances::TPairHash::operator()(const TPair& p) const noexcept {
+    uint64_t h = p.AccountID * 0x9E3779B97F4A7C15ull;
+    h ^= p.TokenID + 0x632BE59BD9B4E019ull + (h << 6) + (h >> 2);
+    return static_cast<size_t>(h ^ (h >> 29));
+}
+
+TFastIndexBalances::TFastIndexBalances(const std::string& AName)
+    : TFastIndexBalances(AName, TFastIndexStore::DefaultFolder()) {}
+
+TFastIndexBalances::TFastIndexBalances(const std::string& AName, const std::string& AFolder)
+    : FName(AName),
+      Store(AName, AFolder, TBalancesIndex::Version, TBalancesIndex::Size, true),
+      FStatePath(Store.Path() + "State") {
+    Load();
+}
+
+void TFastIndexBalances::Clear() {
+    Balances.clear();
+    ByPair.clear();
+    ByAccount.clear();
+    Dirty.clear();
+    IsDirty.clear();
+    FDamaged = false;
+}
+
+void TFastIndexBalances::Add(const TBalancesIndex& rec) {
+    const auto pos = static_cast<uint32_t>(Balances.size());
+    Balances.push_back(rec);
+    IsDirty.push_back(false);
+    ByPair.emplace(TPair{rec.AccountID, rec.TokenID}, pos);  // an earlier record keeps the pair
+    ByAccount[rec.AccountID].push_back(pos);
+}
+
+void TFastIndexBalances::Load() {
+    Clear();
+    const uint64_t last = Store.LastRecord();
+    if (last == UINT64_MAX) {  // not even image 0 is stored
+        FDamaged = true;
+        return;
+    }
+    Balances.reserve(static_cast<size_t>(last) + 1);
+    TBytes bytes;
+    for (uint64_t pos = 0; pos <= last; ++pos) {
+        TBalancesIndex rec;
+        if (!Store.ReadRecord(pos, bytes) || !FromBytesExact(bytes, rec)) {
+            BlockChainLogs.DoError(std::string(kClass) + ".Create",
+                                   " ERROR record " + UInt64Text(pos) + " of " + Store.Path() +
+                                       " cannot be read; the index must be built again");
+            FDamaged = true;
+            return;
+        }
+        Add(rec);
+    }
+
+    std::ifstream in(FStatePath, std::ios::binary);
+    if (!in) {
+        FStateFinished = false;
+        if (last == 0) FApplied = 0;  // a new index includes no transfer
+        return;
+    }
+    const TBytes state((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    TBalancesState st;
+    if (FromBytesExact(state, st) && st.Finished == 1) {
+        FApplied = st.Applied;
+        FStateFinished = true;
+    }
+}
+
+const TBalancesIndex* TFastIndexBalances::Find(uint64_t AAccountID, uint64_t ATokenID) const {
+    const auto it = ByPair.find(TPair{AAccountID, ATokenID});
+    return it == ByPair.end() ? nullptr : &Balances[it->second];
+}
+
+bool TFastIndexBalances::BalanceExist(uint64_t AAccountID, uint64_t ATokenID) const {
+    std::shared_lock lock(FLock);
+    return Find(AAccountID, ATokenID) != nullptr;
+}
+
+uint64_t TFastIndexBalances::GetBalance(uint64_t AAccountID, uint64_t ATokenID) const {
+    std::shared_lock lock(FLock);
+    const TBalancesIndex* rec = Find(AAccountID, ATokenID);
+    return rec ? rec->Balance : 0;
+}
+
+TBytes TFastIndexBalances::GetAllBalances(uint64_t AAccountID) const {
+    std::shared_lock lock(FLock);
+    const auto it = ByAccount.find(AAccountID);
+    if (it == ByAccount.end()) return {};
+    ByteWriter w(it->second.size() * 16);
+    for (uint32_t pos : it->second) w(Balances[pos].TokenID, Balances[pos].Balance);
+    return w.Take();
+}
+
+void TFastIndexBalances::UpdateBalance(const TBalancesIndex& rec) {
+    const auto it = ByPair.find(TPair{rec.AccountID, rec.TokenID});
+    if (it == ByPair.end()) return;
+    Balances[it->second].Balance = rec.Balance;
+    if (!IsDirty[it->second]) {
+        IsDirty[it->second] = true;
+        Dirty.push_back(it->second);
+    }
+    FChanged = true;
+}
+
+bool TFastIndexBalances::SetData(uint64_t AAccountID, uint64_t ATokenID, uint64_t ABalance, bool Plus) {
+    std::unique_lock lock(FLock);
+    const TBalancesIndex* rec = Find(AAccountID, ATokenID);
+    const TStep step = Apply(rec != nullptr, rec ? rec->Balance : 0, ATokenID, ABalance, Plus);
+    if (rec) {
+        UpdateBalance(TBalancesIndex{AAccountID, ATokenID, step.Value});
+    } else if (step.Exists) {
+        const TBalancesIndex added{AAccountID, ATokenID, step.Value};
+        if (Store.Append(ToBytesOf(added))) {
+            Add(added);
+            FChanged = true;
+        }
+    }
+    return step.Wrapped;
+}
+
+bool TFastIndexBalances::TransferWraps(uint64_t AFrom, uint64_t ATo, uint64_t ATokenID, uint64_t AAmount) const {
+    std::shared_lock lock(FLock);
+    const TBalancesIndex* from = Find(AFrom, ATokenID);
+    const TStep debit = Apply(from != nullptr, from ? from->Balance : 0, ATokenID, AAmount, false);
+    TStep before{false, 0, false};
+    if (ATo == AFrom) {
+        before = debit;
+    } else if (const TBalancesIndex* to = Find(ATo, ATokenID)) {
+        before = {true, to->Balance, false};
+    }
+    const TStep credit = Apply(before.Exists, before.Value, ATokenID, AAmount, true);
+    return (debit.Wrapped && AFrom != 0) || (credit.Wrapped && ATo != 0);
+}
+
+bool TFastIndexBalances::WriteState(uint64_t applied, bool finished) {
+    std::string error;
+    const TBytes bytes = ToBytesOf(TBalancesState{applied, static_cast<uint8_t>(finished ? 1 : 0)});
+    if (!platform::WriteFileAtomic(FStatePath, bytes, 0644, &error)) {
+        BlockChainLogs.DoError(std::string(kClass) + ".Flush", " ERROR " + error);
+        return false;
+    }
+    FStateFinished = finished;
+    return true;
+}
+
+bool TFastIndexBalances::Flush(uint64_t appliedThrough) {
+    std::unique_lock lock(FLock);
+    if (!FChanged && FStateFinished && FApplied == appliedThrough) return true;
+    // Mark the stored balances unfinished before any of them changes.
+    if (FStateFinished && !WriteState(FApplied.value_or(0), false)) return false;
+    bool ok = true;
+    for (uint32_t pos : Dirty) {
+        ok = Store.Rewrite(pos, ToBytesOf(Balances[pos])) && ok;
+        IsDirty[pos] = false;
+    }
+    Dirty.clear();
+    ok = Store.Flush() && ok;
+    if (!ok) return false;  // the state stays unfinished: the next open builds the index again
+    FChanged = false;
+    if (!WriteState(appliedThrough, true)) return false;
+    FApplied = appliedThrough;
+    return true;
+}
+
+bool TFastIndexBalances::Damaged() const {
+    std::shared_lock lock(FLock);
+    return FDamaged;
+}
+
+void TFastIndexBalances::Reset() {
+    std::unique_lock lock(FLock);
+    std::error_code ec;
+    std::filesystem::remove(FStatePath, ec);
+    FStateFinished = false;
+    Store.Reset();
+    Load();
+    FChanged = false;
+}
+
+std::vector<TBalancesIndex> TFastIndexBalances::Entries() const {
+    std::shared_lock lock(FLock);
+    return Balances;
+}

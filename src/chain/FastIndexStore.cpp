@@ -1,0 +1,74 @@
+#include "chain/FastIndexStore.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "AppCore/Paths.h"
+#include "chain/ChainTypes.h"
+
+TFastIndexStore::TFastIndexStore(const std::string& AName, const std::string& AFolder, uint8_t version,
+                                 size_t recordSize, bool rewritable)
+    : FPath((std::filesystem::path(AFolder) / AName).string()),
+      FVersion(version),
+      FRecordSize(recordSize),
+      FRewritable(rewritable) {
+    std::error_code ec;
+    std::filesystem::create_directories(AFolder, ec);
+    Open();
+}
+
+std::string TFastIndexStore::DefaultFolder() {
+    if (!Paths) throw std::runtime_error("the data folders of the network are not set");
+    const std::string folder = Paths->GetPathFastIndex();
+    if (folder.empty()) throw std::runtime_error("there is no fast-index folder");
+    return folder;
+}
+
+TBytes TFastIndexStore::Image(TByteView record) const {
+    THeader h;
+    h.TypeBlock = TTypesChain::FastIndex;
+    h.VersionData = FVersion;
+    return h + record;
+}
+
+void TFastIndexStore::Open() {
+    const TBytes genesis = Image(TBytes(FRecordSize, 0));
+    if (FRewritable)
+        ChainFile = std::make_unique<TFastIndexFile>(FPath, genesis);
+    else
+        ChainFile = std::make_unique<TChainFile>(FPath, genesis);
+}
+
+bool TFastIndexStore::ReadRecord(uint64_t pos, TBytes& record) {
+    record.clear();
+    if (pos > static_cast<uint64_t>(INT32_MAX)) return false;
+    TBytes image;
+    if (!ChainFile->TryRead(static_cast<int64_t>(pos), image)) return false;
+    const auto h = THeader::FromBytes(image);
+    if (!h || image.size() != THeader::Size + FRecordSize || h->TypeBlock != TTypesChain::FastIndex ||
+        h->VersionData != FVersion)
+        return false;
+    record.assign(image.begin() + THeader::Size, image.end());
+    return true;
+}
+
+bool TFastIndexStore::Append(TByteView record) {
+    THeader h;
+    h.TypeBlock = TTypesChain::FastIndex;
+    h.VersionData = FVersion;
+    return ChainFile->TryWrite(Image(record), h);
+}
+
+bool TFastIndexStore::Rewrite(uint64_t pos, TByteView record) {
+    auto* file = dynamic_cast<TFastIndexFile*>(ChainFile.get());
+    if (!file || pos > static_cast<uint64_t>(INT32_MAX)) return false;
+    return file->Rewrite(static_cast<int64_t>(pos), Image(record));
+}
+
+void TFastIndexStore::Reset() {
+    ChainFile.reset();
+    std::error_code ec;
+    std::filesystem::remove(FPath + "Index", ec);
+    std::filesystem::remove(FPath, ec);
+    Open();
+}

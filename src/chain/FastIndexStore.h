@@ -1,0 +1,50 @@
+// The file pair behind one fast index: a chain data file of fast-index images
+// and its index file, in the fast-index folder of the running network. Image 0
+// holds an all-zero record; image k holds record k.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "AppCore/ByteIO.h"
+#include "chain/ChainFile.h"
+
+class TFastIndexStore {
+public:
+    // Opens (creating when missing) the files AFolder/AName and
+    // AFolder/AName + "Index" for records of `recordSize` bytes stored under
+    // `version`. `rewritable` gives a file whose images can be overwritten in
+    // place. Throws std::runtime_error when the files cannot be opened.
+    TFastIndexStore(const std::string& AName, const std::string& AFolder, uint8_t version, size_t recordSize,
+                    bool rewritable);
+
+    const std::string& Path() const { return FPath; }
+    // Number of stored images - 1 (0 when only image 0 is stored).
+    uint64_t LastRecord() const { return ChainFile->GetLastBlockNumber(); }
+    // The record bytes of image `pos`; false when the image cannot be read or
+    // is not a fast-index image of this version and size.
+    bool ReadRecord(uint64_t pos, TBytes& record);
+    // Appends one image holding `record`; false when it is not stored.
+    bool Append(TByteView record);
+    // Overwrites the record of image `pos` in place (rewritable files only).
+    bool Rewrite(uint64_t pos, TByteView record);
+    // Puts every append and rewrite on the disk.
+    bool Flush() { return ChainFile->Flush(); }
+    // Removes both files and creates them again holding only image 0.
+    void Reset();
+
+    // The folder of the fast indexes of the running network; throws when the
+    // data folders are not known.
+    static std::string DefaultFolder();
+
+private:
+    void Open();
+    TBytes Image(TByteView record) const;
+
+    std::string FPath;
+    uint8_t FVersion;
+    size_t FRecordSize;
+    bool FRewritable;
+    std::unique_ptr<TChainFile> ChainFile;
+};

@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "AppCore/Types.h"
+#include "chain/ChainTypes.h"
+#include "chain/FastIndexAccount.h"
+#include "chain/FastIndexBalances.h"
+#include "chain/FastIndexService.h"
+#include "chain/FastIndexTokens.h"
+#include "chain/TestFolder.h"
+
+namespace {
+
+// Keys of each positional index made from a short text; "" gives the zero key.
+THash AccountKey(const std::string& s) {
+    THash h;
+    for (size_t i = 0; i < s.size() && i < h.data.size(); ++i) h.data[i] = static_cast<uint8_t>(s[i]);
+    return h;
+}
+TSymbol TokenKey(const std::string& s) { return TSymbol::FromString(s); }
+TName ServiceKey(const std::string& s) { return TName::FromString(s); }
+
+// The same run against each positional index: a new index, three records (the
+// third repeating the first key), lookups, then the files loaded again.
+template <class Index, class MakeKey>
+void CheckPositional(const char* name, uint64_t imageSize, uint64_t missing, MakeKey key) {
+    SCOPED_TRACE(name);
+    using Key = decltype(key(""));
+    TestFolder dir;
+    {
+        Index idx(name, dir.Path());
+        EXPECT_EQ(FileSize(dir.File(name)), imageSize);
+        EXPECT_EQ(FileSize(dir.File(std::string(name) + "Index")), 14u);
+        EXPECT_EQ(idx.GetLastID(), 0u);
+        EXPECT_EQ(idx.GetName(0), Key{});
+        EXPECT_EQ(idx.GetID(key("alpha")), missing);
+
+        ASSERT_TRUE(idx.SetData(1, key("alpha")));
+        ASSERT_TRUE(idx.SetData(2, key("beta")));
+        ASSERT_TRUE(idx.SetData(3, key("alpha")));  // the chains refuse this; the index keeps the first
+        EXPECT_EQ(idx.GetID(key("alpha")), 1u);
+        EXPECT_EQ(idx.GetID(key("beta")), 2u);
+        EXPECT_EQ(idx.GetName(2), key("beta"));
+        EXPECT_EQ(idx.GetName(4), Key{});
+        EXPECT_EQ(idx.GetLastID(), 3u);
+        EXPECT_TRUE(idx.Flush());
+    }
+    EXPECT_EQ(FileSize(dir.File(name)), imageSize * 4);
+    Index again(name, dir.Path());
+    EXPECT_FALSE(again.Damaged());
+    EXPECT_EQ(again.GetLastID(), 3u);
+    EXPECT_EQ(again.GetID(key("alpha")), 1u);
+    EXPECT_EQ(again.GetID(key("beta")), 2u);
+    EXPECT_EQ(again.GetName(3), key("alpha"));
+    EXPECT_EQ(again.GetID(key("gamma")), missing);
+
+    // A record that does not describe the id of its position makes the
+    // index one to build again; Reset starts it afresh.
+    TBytes bytes = ReadFileBytes(dir.File(name));
+    bytes[2 * imageSize + THeader::Size] = 9;  // record 2 now claims id 9
+    WriteFileBytes(dir.File(name), bytes);
+    Index damaged(name, dir.Path());
+    EXPECT_TRUE(damaged.Damaged());
+    damaged.Reset();
+    EXPECT_FALSE(damaged.Damaged());
+    EXPECT_EQ(damaged.GetLastID(), 0u);
+    EXPECT_EQ(damaged.GetID(key("alpha")), missing);
+    EXPECT_EQ(FileSize(dir.File(name)), imageSize);
+}
+
+}  // namespace
+
+TEST(FastIndexPositional, LookupsReloadAndDamage) {
+    CheckPositional<TFastIndexAccount>("AccountChain", 162, UINT64_MAX, AccountKey);
+    CheckPositional<TFastIndexTokens>("TokensChain", 138, 0, TokenKey);
+    CheckPositional<TFastIndexService>("ServicesChain", 162, 0, ServiceKey);
+}
+
+TEST(FastIndexPositional, ImageZeroAndItsAnswers) {
+    TestFolder dir;
+    TFastIndexAccount acc("AccountChain", dir.Path());
+    TFastIndexTokens tok("TokensChain", dir.Path());
+    TFastIndexService svc("ServicesChain", dir.Path());
+    // The genesis account answers the zero address; no token or service is 0.
+    EXPECT_EQ(acc.GetID(THash{}), 0u);
+    EXPECT_EQ(tok.GetID(TSymbol{}), 0u);
+    EXPECT_EQ(svc.GetID(TName{}), 0u);
+
+    const TBytes image = ReadFileBytes(dir.File("TokensChain"));
+    ASSERT_EQ(image.size(), 138u);
+    for (size_t i = 0; i < image.size(); ++i)
+        EXPECT_EQ(image[i], i == 8 ? 9 : i == 9 ? 1 : 0) << "byte " << i;
+}
+
+TEST(FastIndexPositional, TokenIdsAreTheGivenIds) {
+    TestFolder dir;
+    TFastIndexTokens tok("TokensChain", dir.Path());
+    const TSymbol s = TSymbol::FromString("ABC");
+    ASSERT_TRUE(tok.SetData(5, s));
+    EXPECT_EQ(tok.GetID(s), 5u);
+    EXPECT_EQ(tok.GetName(1), s);
+    EXPECT_EQ(tok.GetName(0), TSymbol{});
+    EXPECT_EQ(tok.GetName(2), TSymbol{});
+    // Symbols are their 5 bytes: letter case counts.
+    EXPECT_EQ(tok.GetID(TSymbol::FromString("abc")), 0u);
+}
+
+TEST(FastIndexPositional, ServiceNamesMatchByTrimmedText) {
+    TestFolder dir;
+    TFastIndexService svc("ServicesChain", dir.Path());
+    ASSERT_TRUE(svc.SetData(1, TName::FromString("weather")));
+    ASSERT_TRUE(svc.SetData(2, TName::FromString("   ")));
+    EXPECT_EQ(svc.GetID(TName::FromString("weather")), 1u);
+    EXPECT_EQ(svc.GetID(TName::FromString("weather ")), 1u);
+    EXPECT_EQ(svc.GetID(TName::FromString("Weather")), 0u);
+    EXPECT_EQ(svc.GetID(TName::FromString("   ")), 0u);  // an empty name finds nothing
+}
+
+namespace {
+
+std::vector<std::pair<uint64_t, uint64_t>> Pairs(const TBytes& all) {
+    std::vector<std::pair<uint64_t, uint64_t>> out;
+    ByteReader r(all);
+    while (!r.AtEnd() && r.Ok()) {
+        const auto token = r.Read<uint64_t>();
+        const auto balance = r.Read<uint64_t>();
+        out.emplace_back(token, balance);
+    }
+    EXPECT_TRUE(r.Done());
+    return out;
+}
+
+struct NodeStateScope {
+    NodeStateScope(TNodeState s, TStrings args) : oldState(NodeState.load()), oldArgs(ProgramArgs) {
+        NodeState = s;
+        ProgramArgs = std::move(args);
+    }
+    ~NodeStateScope() {
+        NodeState = oldState;
+        ProgramArgs = oldArgs;
+    }
+    TNodeState oldState;
+    TStrings oldArgs;
+};
+
+}  // namespace
+
+TEST(FastIndexBalances, CreditsDebitsAndImages) {
+    TestFolder dir;
+    const std::string file = dir.File("TransfersChain");
+    TFastIndexBalances b("TransfersChain", dir.Path());
+    EXPECT_EQ(FileSize(file), 146u);
+    // Account 0 begins with the all-zero record of image 0.
+    EXPECT_EQ(Pairs(b.GetAllBalances(0)), (std::vector<std::pair<uint64_t, uint64_t>>{{0, 0}}));
+    EXPECT_TRUE(b.GetAllBalances(7).empty());
+
+    EXPECT_FALSE(b.SetData(7, 1, 30, false));  // a debit of a pair without a record changes nothing
+    EXPECT_FALSE(b.BalanceExist(7, 1));
+    EXPECT_TRUE(b.Flush(0));
+    EXPECT_EQ(FileSize(file), 146u);
+
+    EXPECT_FALSE(b.SetData(7, 1, 100, true));
+    EXPECT_FALSE(b.SetData(7, 1, 30, false));
+    EXPECT_FALSE(b.SetData(7, 3, 5, true));
+    EXPECT_EQ(b.GetBalance(7, 1), 70u);
+    EXPECT_EQ(b.GetBalance(7, 2), 0u);
+    EXPECT_EQ(Pairs(b.GetAllBalances(7)), (std::vector<std::pair<uint64_t, uint64_t>>{{1, 70}, {3, 5}}));
+    EXPECT_TRUE(b.Flush(4));
+    EXPECT_EQ(FileSize(file), 3 * 146u);  // one image per pair
+
+    // The stored image of the pair holds the balance last set.
+    const TBytes bytes = ReadFileBytes(file);
+    TBalancesIndex rec;
+    ASSERT_TRUE(FromBytesExact(TByteView(bytes).subspan(146 + THeader::Size, 24), rec));
+    EXPECT_EQ(rec, (TBalancesIndex{7, 1, 70}));
+}
+
+TEST(FastIndexBalances, WrapsAreReported) {
+    TestFolder dir;
+    TFastIndexBalances b("TransfersChain", dir.Path());
+    ASSERT_FALSE(b.SetData(4, 1, 10, true));
+    ASSERT_FALSE(b.SetData(5, 1, UINT64_MAX - 1, true));
+
+    struct Case {
+        uint64_t from, to, amount;
+        bool wraps;
+    } cases[] = {
+        {4, 6, 10, false},              // the whole balance
+        {4, 6, 11, true},               // one unit more
+        {4, 5, 1, false},               // the receiver reaches 2^64 - 1
+        {4, 5, 2, true},                // and one past it
+        {0, 5, 2, true},                // the issuer may send, but the credit still wraps
+        {4, 0, 5, false},               // account 0 takes anything
+        {5, 5, UINT64_MAX - 1, false},  // to oneself: debit first, then the credit
+        {9, 6, 0, false},               // nothing from an account without a balance
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(b.TransferWraps(c.from, c.to, 1, c.amount), c.wraps) << c.from << "->" << c.to << " " << c.amount;
+
+    EXPECT_TRUE(b.SetData(4, 1, 11, false));  // the difference wraps, and the wrap is told
+    EXPECT_EQ(b.GetBalance(4, 1), UINT64_MAX);
+    EXPECT_TRUE(b.SetData(5, 1, 2, true));
+    EXPECT_EQ(b.GetBalance(5, 1), 0u);
+}
+
+TEST(FastIndexBalances, InitialSpeakerAddsDebitsOfTokenOne) {
+    TestFolder dir;
+    TFastIndexBalances b("TransfersChain", dir.Path());
+    ASSERT_FALSE(b.SetData(0, 1, 50, true));
+    ASSERT_FALSE(b.SetData(0, 2, 50, true));
+    {
+        NodeStateScope speaker(TNodeState::Speaker, {"init"});
+        b.SetData(0, 1, 20, false);
+        b.SetData(0, 2, 20, false);
+        b.SetData(8, 1, 20, false);  // no record: nothing happens
+    }
+    EXPECT_EQ(b.GetBalance(0, 1), 70u);
+    EXPECT_EQ(b.GetBalance(0, 2), 30u);
+    EXPECT_FALSE(b.BalanceExist(8, 1));
+    {
+        NodeStateScope other(TNodeState::Speaker, {"-p", "init"});
+        b.SetData(0, 1, 20, false);
+    }
+    EXPECT_EQ(b.GetBalance(0, 1), 50u);
+}
+
+TEST(FastIndexBalances, ReloadAndState) {
+    TestFolder dir;
+    std::vector<TBalancesIndex> before;
+    {
+        TFastIndexBalances b("TransfersChain", dir.Path());
+        EXPECT_EQ(b.AppliedThrough(), std::optional<uint64_t>(0));
+        for (uint64_t i = 1; i <= 20; ++i) b.SetData(i % 7, i % 3, i * 10, true);
+        for (uint64_t i = 1; i <= 20; ++i) b.SetData(i % 5, i % 3, i, false);
+        ASSERT_TRUE(b.Flush(40));
+        b.SetData(1, 1, 1, true);
+        ASSERT_TRUE(b.Flush(41));
+        before = b.Entries();
+    }
+    const std::string state = dir.File("TransfersChainState");
+    {
+        TFastIndexBalances b("TransfersChain", dir.Path());
+        EXPECT_FALSE(b.Damaged());
+        EXPECT_EQ(b.Entries(), before);
+        EXPECT_EQ(b.AppliedThrough(), std::optional<uint64_t>(41));
+    }
+
+    struct Case {
+        const char* what;
+        bool removeState;
+        TBytes stateBytes;
+    } cases[] = {
+        {"no state beside a used index", true, {}},
+        {"a flush that did not finish", false, {41, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"a short state", false, {41, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.removeState)
+            std::filesystem::remove(state);
+        else
+            WriteFileBytes(state, c.stateBytes);
+        TFastIndexBalances b("TransfersChain", dir.Path());
+        EXPECT_EQ(b.AppliedThrough(), std::nullopt);
+        EXPECT_EQ(b.Entries(), before);
+    }
+    {
+        TFastIndexBalances b("TransfersChain", dir.Path());
+        b.Reset();
+        EXPECT_EQ(b.Entries(), (std::vector<TBalancesIndex>{TBalancesIndex{}}));
+        EXPECT_EQ(b.AppliedThrough(), std::optional<uint64_t>(0));
+        ASSERT_TRUE(b.Flush(0));
+    }
+    EXPECT_EQ(FileSize(dir.File("TransfersChain")), 146u);
+}
