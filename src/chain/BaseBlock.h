@@ -12,6 +12,8 @@
 #include "AppCore/Types.h"
 #include "chain/ChainTypes.h"
 
+struct TWallet;
+
 class TBaseBlock {
 public:
     THeader Header;
@@ -39,6 +41,9 @@ public:
     // TypeBlock, VersionData and UnixTime stay as the constructor set them.
     void HashBlock(uint64_t AWitnessID, const THash& APreviousHash, uint64_t APreviosID);
 
+    // Hashes and signs with the open wallet: the witness is the global
+    // WalletID, the key the wallet's private key. False (logged) as SignBlock2.
+    bool SignBlock(const TWallet& AWallet, const THash& APreviousHash, uint64_t APreviosID);
     // Hashes and signs with the given signer id and private key. False
     // (logged) when hashing fails or no signature comes back; Sign is then
     // all zero and the block must not be stored.

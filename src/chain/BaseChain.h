@@ -19,7 +19,10 @@
 // the block could not be signed and must not be stored.
 using TBlockSigner = std::function<bool(TBaseBlock& ABlock, const THash& APreviousHash, uint64_t APreviosID)>;
 
-// Signing with an explicit signer id and private key (SignBlock2).
+// Signing with the open wallet (SignBlock), as the approve loops of the kinds
+// do, and with an explicit signer id and private key (SignBlock2). The signer
+// refers to the wallet or key, which must outlive it; the key is not copied.
+TBlockSigner SignWithWallet(const TWallet& AWallet);
 TBlockSigner SignWithKey(uint64_t APrivKeyID, const TPrivateKey& APrivKey);
 
 // What a kind's approval does differently.

@@ -4,6 +4,8 @@
 #include "AppCore/Logs.h"
 #include "chain/BaseBlock.h"
 #include "chain/BaseChain.h"
+#include "wallet/WalletCore.h"
+#include "wallet/WalletTypes.h"
 
 bool SignDigest(TByteView APrivKey, const THash& digest, TSignedHash& sign) {
     const TBytes s = RSAEncrypt(APrivKey, digest.View());
@@ -24,22 +26,43 @@ bool CheckDigest(TByteView APublicKey, const THash& digest, const TSignedHash& s
     }
 }
 
-bool TBaseBlock::SignBlock2(uint64_t APrivKeyID, const TPrivateKey& APrivKey, const THash& APreviousHash,
-                            uint64_t APreviosID) {
+namespace {
+
+// Hashes the block and signs its hash; false (logged under `label`) on failure.
+bool HashAndSign(TBaseBlock& b, const char* label, const char* error, uint64_t witness, const TPrivateKey& key,
+                 const THash& APreviousHash, uint64_t APreviosID) {
     try {
-        HashBlock(APrivKeyID, APreviousHash, APreviosID);
-        if (!SignDigest(APrivKey.View(), Header.CurrentHash, Header.Sign))
-            throw std::runtime_error("no signature for block " + UInt64Text(Header.IDBlock));
+        b.HashBlock(witness, APreviousHash, APreviosID);
+        if (!SignDigest(key.View(), b.Header.CurrentHash, b.Header.Sign))
+            throw std::runtime_error("no signature for block " + UInt64Text(b.Header.IDBlock));
         return true;
     } catch (const std::exception& e) {
-        Header.Sign.Clear();
-        BlockChainLogs.DoError("TBaseBlock.SignBlock2: ", std::string(" ERROR: ") + e.what());
+        b.Header.Sign.Clear();
+        BlockChainLogs.DoError(label, error + std::string(e.what()));
         return false;
     }
 }
 
+}  // namespace
+
+bool TBaseBlock::SignBlock(const TWallet& AWallet, const THash& APreviousHash, uint64_t APreviosID) {
+    return HashAndSign(*this, "TBaseBlock.SignBlock: ", " ERROR ", WalletID.load(), AWallet.PrivKey, APreviousHash,
+                       APreviosID);
+}
+
+bool TBaseBlock::SignBlock2(uint64_t APrivKeyID, const TPrivateKey& APrivKey, const THash& APreviousHash,
+                            uint64_t APreviosID) {
+    return HashAndSign(*this, "TBaseBlock.SignBlock2: ", " ERROR: ", APrivKeyID, APrivKey, APreviousHash, APreviosID);
+}
+
+TBlockSigner SignWithWallet(const TWallet& AWallet) {
+    return [&AWallet](TBaseBlock& ABlock, const THash& APreviousHash, uint64_t APreviosID) {
+        return ABlock.SignBlock(AWallet, APreviousHash, APreviosID);
+    };
+}
+
 TBlockSigner SignWithKey(uint64_t APrivKeyID, const TPrivateKey& APrivKey) {
-    return [APrivKeyID, APrivKey](TBaseBlock& ABlock, const THash& APreviousHash, uint64_t APreviosID) {
+    return [APrivKeyID, &APrivKey](TBaseBlock& ABlock, const THash& APreviousHash, uint64_t APreviosID) {
         return ABlock.SignBlock2(APrivKeyID, APrivKey, APreviousHash, APreviosID);
     };
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "AppCore/CryptoCore/CryptoRSA.h"
+#include "wallet/WalletCore.h"
 #include "TestKind.h"
 
 namespace {
@@ -91,4 +92,22 @@ TEST_F(SigningTest, ApproveLoopWithAKeySignsEveryBlockAndDropsWhatCannotBeSigned
     EXPECT_TRUE(chain.RunApproveLoop(SignWithKey(3, TPrivateKey{})).empty());
     EXPECT_EQ(chain.GetCacheCount(), 0u);
     EXPECT_EQ(chain.GetLastBlockID(), 2u);
+}
+
+TEST_F(SigningTest, SignBlockSignsWithTheOpenWalletAsWitness) {
+    const Keys& k = TestKeys();
+    TWallet w;
+    w.PrivKey = k.priv;
+    w.PubKey = TPublicKey::FromBytes(k.pub);
+    const uint64_t saved = WalletID;
+    WalletID = 31;
+    TTestChain chain;
+    chain.SetBlock(PendingImage(1));
+    const auto result = chain.RunApproveLoop(SignWithWallet(w));
+    WalletID = saved;
+    ASSERT_EQ(result.size(), 1u);
+    auto b = chain.GetBlock(1);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->Header.WitnessID, 31u);
+    EXPECT_TRUE(CheckDigest(w.PubKey.View(), b->GetHash(), b->Header.Sign));
 }
