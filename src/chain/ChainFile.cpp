@@ -125,7 +125,7 @@ bool TChainFile::TryWrite(TByteView Data, const THeader& AHeader) {
     std::lock_guard lock(criticalSection);
     try {
         const uint64_t start = FDataSize;
-        if (Data.size() > kMaxDataSize - start)
+        if (start > kMaxDataSize || Data.size() > kMaxDataSize - start)
             throw std::runtime_error("an image of " + std::to_string(Data.size()) + " bytes at byte " +
                                      std::to_string(start) + " would end past byte 2147483647 of " + FPath);
         if (!FBuffer.empty() && FBuffer.size() + Data.size() > kBufferLimit) WriteBuffer();

@@ -204,6 +204,16 @@ TEST_F(ChainFileTest, AppendPastTheSignedOffsetLimitIsRefused) {
     uint64_t size = 0;
     EXPECT_FALSE(f->CheckFileSize(size));
     EXPECT_EQ(size, limit);
+
+    // A data file that already ends past the limit takes nothing more.
+    f.reset();
+    std::filesystem::resize_file(path, limit + 10);
+    std::filesystem::resize_file(index, 14);
+    AppendFileBytes(index, ToBytesOf(TIndexData{limit + 10 - kImage, TTypesChain::Transfers, 0, kImage}));
+    f = Open();
+    ASSERT_EQ(f->GetLastBlockNumber(), 1u);
+    EXPECT_FALSE(f->TryWrite(TBytes(1, 0), HeaderOf(Image(2))));
+    EXPECT_EQ(f->GetLastBlockNumber(), 1u);
 }
 
 TEST_F(ChainFileTest, RewriteReplacesAnImageInPlace) {
