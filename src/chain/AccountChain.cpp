@@ -1,0 +1,86 @@
+#include "chain/AccountChain.h"
+
+#include "AppCore/CryptoCore/Sha256.h"
+#include "AppCore/Logs.h"
+#include "AppCore/Notifyer.h"
+#include "chain/FastIndexSync.h"
+#include "chain/WalletSigner.h"
+
+TAccountChain::TAccountChain(const std::string& AName)
+    : TBaseChain(AName, TAccountBlockV0::GenerateInitBlock(), TTypesChain::Accounts) {
+    try {
+        FFastIndex = std::make_unique<TFastIndexAccount>(AName);
+    } catch (const std::exception& e) {
+        AccountChainLog.DoError("TAccountChain.Create", std::string(" ERROR ") + e.what());
+        throw;
+    }
+    SyncFastIndex();
+}
+
+std::unique_ptr<TBaseBlock> TAccountChain::BlockForVersion(uint8_t AVersion) const {
+    if (AVersion != 0) return nullptr;
+    return std::make_unique<TAccountBlockV0>();
+}
+
+bool TAccountChain::SyncFastIndex() {
+    return SyncPositionalIndex(*this, *FFastIndex, [this](uint64_t n, TByteView image) { IndexImage(n, image); });
+}
+
+bool TAccountChain::FlushFastIndex() { return SyncFastIndex(); }
+
+bool TAccountChain::IndexImage(uint64_t AID, TByteView AData) {
+    TAccountBlockV0 block;
+    if (!block.SetData(AData)) {
+        AccountChainLog.DoError("AddToFastIndex", " ERROR block " + UInt64Text(AID) + " is not an account image");
+        return false;
+    }
+    return FFastIndex->SetData(AID, block.Trx.AccountInfo.Address);
+}
+
+void TAccountChain::AddToFastIndex(TByteView AData) {
+    if (!IndexImage(GetLastBlockID(), AData)) return;
+    // The index lock is released: subscribers may look the account up.
+    const TBytes event = {7, 7, 7, 7};
+    Notifyer.DoEvent(TEvents::nOnAcceptCC, event);
+}
+
+bool TAccountChain::AcceptBlock(TBaseBlock& ABlock) {
+    const TAccountInfoV0& info = static_cast<TAccountBlockV0&>(ABlock).Trx.AccountInfo;
+    // Only the owner of the key may register its address.
+    if (Sha256Hash(info.PublicKey.View()) != info.Address) return false;
+    return FFastIndex->GetID(info.Address) == UINT64_MAX;
+}
+
+void TAccountChain::AfterApprove(const TBaseBlock& ABlock, bool AWritten) {
+    if (!AWritten) return;
+    const TAccountInfoV0& info = static_cast<const TAccountBlockV0&>(ABlock).Trx.AccountInfo;
+    BlockChainLogs.DoAlert("ApproveBlocks", "Address: " + info.Address.ToString() + "Header: " + ABlock.Header.LogText());
+}
+
+std::vector<THelpInfoMainChain> TAccountChain::Approve(const TBlockSigner& ASign) {
+    try {
+        return RunApproveLoop(ASign);
+    } catch (const std::exception& e) {
+        AccountChainLog.DoError("TAccountChain.ApproveBlocks", std::string(" ERROR ") + e.what());
+        return {};
+    }
+}
+
+std::vector<THelpInfoMainChain> TAccountChain::ApproveBlocks(const TWallet& Awallet) {
+    return Approve(SignWithWallet(Awallet));
+}
+
+std::vector<THelpInfoMainChain> TAccountChain::ApproveBlocks2(uint64_t APrivKeyID, const TPrivateKey& APrivKey) {
+    return Approve(SignWithKey(APrivKeyID, APrivKey));
+}
+
+uint64_t TAccountChain::GetID(const THash& AHash) const { return FFastIndex->GetID(AHash); }
+
+bool TAccountChain::GetIDB(uint64_t& ID, const THash& AName) const {
+    ID = FFastIndex->GetID(AName);
+    if (ID != UINT64_MAX) return true;
+    ID = 0;
+    return false;
+}
+
+THash TAccountChain::GetName(uint64_t AID) const { return FFastIndex->GetName(AID); }

@@ -1,0 +1,56 @@
+// The account chain: wallets registered as accounts. The number of an
+// account's block is its account id; block 0 is account 0, the issuing
+// account, with the zero address. An address is registered once, and the
+// approval takes a registration only when its address is the SHA-256 of its
+// public key.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chain/AccountBlock.h"
+#include "chain/BaseChain.h"
+#include "chain/FastIndexAccount.h"
+#include "wallet/WalletTypes.h"
+
+class TAccountChain : public TBaseChain {
+public:
+    // Opens the chain and its account index (AccountChain in the chain and
+    // fast-index folders), completing the index from the chain's blocks when
+    // it lags.
+    explicit TAccountChain(const std::string& AName = "AccountChain");
+    const char* ClassName() const override { return "TAccountChain"; }
+
+    // Approves the pending registrations: each whose address is the digest
+    // of its key and not yet registered is signed with the open wallet,
+    // appended and indexed (raising nOnAcceptCC). A failure is logged and
+    // answers an empty list.
+    std::vector<THelpInfoMainChain> ApproveBlocks(const TWallet& Awallet);
+    std::vector<THelpInfoMainChain> ApproveBlocks2(uint64_t APrivKeyID, const TPrivateKey& APrivKey);
+
+    // The account id of an address; all ones when it is not registered.
+    uint64_t GetID(const THash& AHash) const;
+    // True and the id when the address is registered, else false and 0.
+    bool GetIDB(uint64_t& ID, const THash& AName) const;
+    // The address of an account; the zero hash for 0 and for an unknown id.
+    THash GetName(uint64_t AID) const;
+
+    TFastIndexAccount& FastIndex() { return *FFastIndex; }
+
+protected:
+    std::unique_ptr<TBaseBlock> BlockForVersion(uint8_t AVersion) const override;
+    void AddToFastIndex(TByteView AData) override;
+    bool FlushFastIndex() override;
+    TApprovePolicy ApprovePolicy() const override { return {true, true}; }
+    bool AcceptBlock(TBaseBlock& ABlock) override;
+    void AfterApprove(const TBaseBlock& ABlock, bool AWritten) override;
+
+private:
+    // Indexes the image of block AID; true when indexed.
+    bool IndexImage(uint64_t AID, TByteView AData);
+    bool SyncFastIndex();
+    std::vector<THelpInfoMainChain> Approve(const TBlockSigner& ASign);
+
+    std::unique_ptr<TFastIndexAccount> FFastIndex;
+};

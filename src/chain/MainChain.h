@@ -1,0 +1,26 @@
+// The main chain: one global order of blocks. Every block written to another
+// chain is followed by a main block naming it. No fast index, no acceptance
+// rule: every pending image of version 0 or 1 is signed and appended.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "chain/BaseChain.h"
+#include "chain/MainBlock.h"
+#include "wallet/WalletTypes.h"
+
+class TMainChain : public TBaseChain {
+public:
+    explicit TMainChain(const std::string& AName = "MainChain");
+    const char* ClassName() const override { return "TMainChain"; }
+
+    // Signs every pending image with the open wallet and appends it.
+    std::vector<THelpInfoMainChain> ApproveBlocks(const TWallet& Awallet);
+    // The same with an explicit signer id and key.
+    std::vector<THelpInfoMainChain> ApproveBlocks2(uint64_t APrivKeyID, const TPrivateKey& APrivKey);
+
+protected:
+    std::unique_ptr<TBaseBlock> BlockForVersion(uint8_t AVersion) const override;
+    void AfterApprove(const TBaseBlock& ABlock, bool AWritten) override;
+};

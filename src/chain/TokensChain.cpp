@@ -1,0 +1,73 @@
+#include "chain/TokensChain.h"
+
+#include <string_view>
+
+#include "AppCore/Logs.h"
+#include "chain/FastIndexSync.h"
+#include "chain/WalletSigner.h"
+
+namespace {
+
+std::string BytesText(TByteView b) {
+    return EscapeForLog(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+}
+
+}  // namespace
+
+TTokensChain::TTokensChain(const std::string& AName)
+    : TBaseChain(AName, TTokensBlockV0::GenerateInitBlock(), TTypesChain::Tokens),
+      FFastIndex(std::make_unique<TFastIndexTokens>(AName)) {
+    SyncFastIndex();
+}
+
+std::unique_ptr<TBaseBlock> TTokensChain::BlockForVersion(uint8_t AVersion) const {
+    if (AVersion != 0) return nullptr;
+    return std::make_unique<TTokensBlockV0>();
+}
+
+bool TTokensChain::SyncFastIndex() {
+    return SyncPositionalIndex(*this, *FFastIndex, [this](uint64_t n, TByteView image) { IndexImage(n, image); });
+}
+
+bool TTokensChain::FlushFastIndex() { return SyncFastIndex(); }
+
+bool TTokensChain::IndexImage(uint64_t AID, TByteView AData) {
+    TTokensBlockV0 block;
+    if (!block.SetData(AData)) {
+        BlockChainLogs.DoError(Label("AddToFastIndex"), "ERROR block " + UInt64Text(AID) + " is not a token image");
+        return false;
+    }
+    return FFastIndex->SetData(AID, block.Trx.TokensInfo.Symbol);
+}
+
+void TTokensChain::AddToFastIndex(TByteView AData) { IndexImage(GetLastBlockID(), AData); }
+
+bool TTokensChain::AcceptBlock(TBaseBlock& ABlock) {
+    return GetIDToken(static_cast<TTokensBlockV0&>(ABlock).Trx.TokensInfo.Symbol) == 0;
+}
+
+void TTokensChain::AfterApprove(const TBaseBlock& ABlock, bool AWritten) {
+    if (!AWritten) return;
+    const TTokensInfoV0& info = static_cast<const TTokensBlockV0&>(ABlock).Trx.TokensInfo;
+    BlockChainLogs.DoAlert("ApproveBlocks", "Owner: " + UInt64Text(info.Owner) + "Symbol: " +
+                                                BytesText(info.Symbol.View()) + "Header: " +
+                                                BytesText(ABlock.Header.ToBytes()));
+}
+
+std::vector<THelpInfoMainChain> TTokensChain::ApproveBlocks(const TWallet& Awallet) {
+    return RunApproveLoop(SignWithWallet(Awallet));
+}
+
+std::vector<THelpInfoMainChain> TTokensChain::ApproveBlocks2(uint64_t APrivKeyID, const TPrivateKey& APrivKey) {
+    return RunApproveLoop(SignWithKey(APrivKeyID, APrivKey));
+}
+
+uint64_t TTokensChain::GetIDToken(const TSymbol& ASymbol) const { return FFastIndex->GetID(ASymbol); }
+
+TSymbol TTokensChain::GetTokenName(uint64_t AID) const { return FFastIndex->GetName(AID); }
+
+uint64_t TTokensChain::GetTokenDecimals(uint64_t AID) {
+    const auto block = GetBlock(AID);
+    if (!block || block->Header.VersionData != 0) return 0;
+    return static_cast<const TTokensBlockV0&>(*block).Trx.TokensInfo.Decimals;
+}

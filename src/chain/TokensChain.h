@@ -1,0 +1,47 @@
+// The token chain: each block defines one token, whose id is the block's
+// number; a symbol (its 5 bytes, exactly) is registered once. Block 0 defines
+// no token, and token id 0 stands for an unknown token.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chain/BaseChain.h"
+#include "chain/FastIndexTokens.h"
+#include "chain/TokensBlock.h"
+#include "wallet/WalletTypes.h"
+
+class TTokensChain : public TBaseChain {
+public:
+    // Opens the chain and its token index (TokensChain in the chain and
+    // fast-index folders), completing the index when it lags.
+    explicit TTokensChain(const std::string& AName = "TokensChain");
+    const char* ClassName() const override { return "TTokensChain"; }
+
+    // Approves the pending tokens whose symbol is not yet registered.
+    std::vector<THelpInfoMainChain> ApproveBlocks(const TWallet& Awallet);
+    std::vector<THelpInfoMainChain> ApproveBlocks2(uint64_t APrivKeyID, const TPrivateKey& APrivKey);
+
+    // The id of the token with exactly this symbol; 0 when none.
+    uint64_t GetIDToken(const TSymbol& ASymbol) const;
+    // The symbol of a token; 5 zero bytes for 0 and for an unknown id.
+    TSymbol GetTokenName(uint64_t AID) const;
+    // The token's Decimals, read from its block; 0 when it cannot be read.
+    uint64_t GetTokenDecimals(uint64_t AID);
+
+    TFastIndexTokens& FastIndex() { return *FFastIndex; }
+
+protected:
+    std::unique_ptr<TBaseBlock> BlockForVersion(uint8_t AVersion) const override;
+    void AddToFastIndex(TByteView AData) override;
+    bool FlushFastIndex() override;
+    bool AcceptBlock(TBaseBlock& ABlock) override;
+    void AfterApprove(const TBaseBlock& ABlock, bool AWritten) override;
+
+private:
+    bool IndexImage(uint64_t AID, TByteView AData);
+    bool SyncFastIndex();
+
+    std::unique_ptr<TFastIndexTokens> FFastIndex;
+};

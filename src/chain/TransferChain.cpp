@@ -1,0 +1,130 @@
+#include "chain/TransferChain.h"
+
+#include "AppCore/Logs.h"
+#include "AppCore/Notifyer.h"
+#include "chain/FastIndexSync.h"
+#include "chain/WalletSigner.h"
+
+namespace {
+
+constexpr uint64_t kUnknownAccount = UINT64_MAX;
+
+const TTransferInfoV0& InfoOf(const TBaseBlock& b) { return static_cast<const TTransferBlockV0&>(b).Trx.TransferInfo; }
+
+}  // namespace
+
+TTransferChain::TTransferChain(const std::string& AName)
+    : TBaseChain(AName, TTransferBlockV0::GenerateInitBlock(), TTypesChain::Transfers),
+      FFastIndex(std::make_unique<TFastIndexBalances>(AName)) {
+    const uint64_t last = GetLastBlockID();
+    const std::optional<uint64_t> applied = FFastIndex->AppliedThrough();
+    uint64_t from = applied.value_or(0) + 1;
+    if (FFastIndex->Damaged() || !applied || *applied > last) {
+        BlockChainLogs.DoAlert(Label("FastIndex"), Name() + ": the balances index does not tell which "
+                                                            "transfers it holds; building it again");
+        FFastIndex->Reset();
+        from = 1;
+    }
+    FIndexedThrough = from - 1;
+    SyncFastIndex();
+}
+
+std::unique_ptr<TBaseBlock> TTransferChain::BlockForVersion(uint8_t AVersion) const {
+    if (AVersion == 0) return std::make_unique<TTransferBlockV0>();
+    if (AVersion == 1) return std::make_unique<TTransferBlockV1>();
+    return nullptr;
+}
+
+bool TTransferChain::ApplyImage(TByteView AData) {
+    TTransferBlockV0 block;
+    if (!block.SetData(AData)) {
+        BlockChainLogs.DoError(Label("AddToFastIndex"), "ERROR the image is not a transfer");
+        return false;
+    }
+    const TTransferInfoV0& t = block.Trx.TransferInfo;
+    // The arithmetic is unsigned 64-bit: a block the network approved is
+    // taken as it is, and a balance that wraps is reported.
+    const bool debitWrapped = FFastIndex->SetData(t.DirectFrom, t.TokenID, t.Amount, false);
+    const bool creditWrapped = FFastIndex->SetData(t.DirectTo, t.TokenID, t.Amount, true);
+    if ((debitWrapped && t.DirectFrom != 0) || (creditWrapped && t.DirectTo != 0))
+        BlockChainLogs.DoError(Label("AddToFastIndex"),
+                               "ERROR a balance passed the 64-bit range: " + t.ToString());
+    return true;
+}
+
+void TTransferChain::AddToFastIndex(TByteView AData) {
+    const uint64_t id = GetLastBlockID();
+    // Blocks the index lacks (an update that failed) come first.
+    if (FIndexedThrough + 1 < id)
+        ReplayBlocks(*this, FIndexedThrough + 1, [this](uint64_t n, TByteView image) {
+            if (n < GetLastBlockID()) ApplyImage(image);
+        });
+    FIndexedThrough = id;
+    if (!ApplyImage(AData)) return;
+    const TBytes event = {8, 8, 8, 8};
+    Notifyer.DoEvent(TEvents::nOnAcceptTransfers, event);
+}
+
+bool TTransferChain::SyncFastIndex() {
+    const uint64_t last = GetLastBlockID();
+    bool ok = true;
+    if (FIndexedThrough > last) {
+        // The chain dropped blocks the index had taken.
+        BlockChainLogs.DoAlert(Label("FastIndex"), Name() + ": the balances index is ahead of the chain; "
+                                                            "building it again");
+        FFastIndex->Reset();
+        FIndexedThrough = 0;
+    }
+    if (FIndexedThrough < last) {
+        ok = ReplayBlocks(*this, FIndexedThrough + 1, [this](uint64_t, TByteView image) { ApplyImage(image); });
+        FIndexedThrough = last;
+    }
+    return FFastIndex->Flush(last) && ok;
+}
+
+bool TTransferChain::FlushFastIndex() { return SyncFastIndex(); }
+
+bool TTransferChain::AcceptBlock(TBaseBlock& ABlock) {
+    const TTransferInfoV0& t = InfoOf(ABlock);
+    if (t.DirectFrom == kUnknownAccount || t.DirectTo == kUnknownAccount) return false;
+    if (t.DirectFrom != 0 && FFastIndex->GetBalance(t.DirectFrom, t.TokenID) < t.Amount) return false;
+    return !FFastIndex->TransferWraps(t.DirectFrom, t.DirectTo, t.TokenID, t.Amount);
+}
+
+void TTransferChain::AfterApprove(const TBaseBlock& ABlock, bool) {
+    const TTransferInfoV0& t = InfoOf(ABlock);
+    BlockChainLogs.DoAlert(" TTransferChain.ApproveBlocks",
+                           "UnixTime:" + std::to_string(t.DateTimeUnix) + ";DirectFrom:" + UInt64Text(t.DirectFrom) +
+                               ";DirectTo:" + UInt64Text(t.DirectTo) + ";Amount:" + UInt64Text(t.Amount) +
+                               ";TokenID:" + UInt64Text(t.TokenID) + ";");
+}
+
+std::vector<THelpInfoMainChain> TTransferChain::ApproveBlocks(const TWallet& Awallet) {
+    return RunApproveLoop(SignWithWallet(Awallet));
+}
+
+std::vector<THelpInfoMainChain> TTransferChain::ApproveBlocks2(uint64_t APrivKeyID, const TPrivateKey& APrivKey) {
+    return RunApproveLoop(SignWithKey(APrivKeyID, APrivKey));
+}
+
+uint64_t TTransferChain::GetBalance(uint64_t AAID, uint64_t ATID) const { return FFastIndex->GetBalance(AAID, ATID); }
+
+TBytes TTransferChain::GetBalances(uint64_t AAID) const { return FFastIndex->GetAllBalances(AAID); }
+
+bool TTransferChain::CheckToken(uint64_t AAccountID, uint64_t ATokenID) const {
+    return FFastIndex->BalanceExist(AAccountID, ATokenID);
+}
+
+std::vector<TTransferHistoryData> TTransferChain::GetTransactioHistory(uint64_t AID, uint64_t ATID) {
+    std::vector<TTransferHistoryData> result;
+    const uint64_t last = GetLastBlockID();
+    for (uint64_t i = 1; i <= last && last != UINT64_MAX; ++i) {
+        const auto block = GetBlock(i);
+        if (!block) continue;
+        const TTransferInfoV0& t = InfoOf(*block);
+        if ((AID != t.DirectFrom && AID != t.DirectTo) || (ATID != 0 && ATID != t.TokenID)) continue;
+        result.push_back({t.DirectFrom, t.DirectTo, AID == t.DirectTo, t.Amount, t.TokenID, block->Header.UnixTime,
+                          block->Header.CurrentHash});
+    }
+    return result;
+}

@@ -1,0 +1,181 @@
+#include "chain/TransferChain.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <utility>
+
+#include "KindFixture.h"
+
+namespace {
+
+constexpr uint64_t kUnknown = UINT64_MAX;
+
+TBytes TransferImage(uint64_t from, uint64_t to, uint64_t amount, uint64_t token = 1, uint8_t version = 1) {
+    TTransferTrxV0 t;
+    t.TransferInfo = {};
+    t.TransferInfo.DateTimeUnix = 1700000000;
+    t.TransferInfo.DirectFrom = from;
+    t.TransferInfo.DirectTo = to;
+    t.TransferInfo.Amount = amount;
+    t.TransferInfo.TokenID = token;
+    if (version == 1) return TTransferBlockV1(t, THash{}).GetData();
+    TTransferBlockV0 b(t, THash{});
+    b.Header.VersionData = version;
+    return b.GetData();
+}
+
+// Balances as the rules say they must be: account 0 sends without a
+// balance (it is never credited here, so it holds none), others only what
+// they hold, and no credit passes 2^64 - 1.
+struct Model {
+    std::map<std::pair<uint64_t, uint64_t>, uint64_t> bal;
+    bool Transfer(uint64_t from, uint64_t to, uint64_t amount, uint64_t token) {
+        if (from == kUnknown || to == kUnknown) return false;
+        auto& f = bal[{from, token}];
+        if (from != 0 && f < amount) return false;
+        if (to != 0 && to != from && bal[{to, token}] > UINT64_MAX - amount) return false;
+        if (from != 0) f -= amount;
+        bal[{to, token}] += amount;
+        return true;
+    }
+};
+
+struct TransferChainTest : KindFixture {
+    std::unique_ptr<TTransferChain> chain = std::make_unique<TTransferChain>();
+
+    std::vector<THelpInfoMainChain> Approve(std::initializer_list<TBytes> images) {
+        for (const TBytes& i : images) chain->SetBlock(i);
+        return chain->ApproveBlocks(TestWallet());
+    }
+    void Reopen() {
+        chain.reset();
+        chain = std::make_unique<TTransferChain>();
+    }
+};
+
+}  // namespace
+
+TEST_F(TransferChainTest, GenesisOnLabnet) {
+    CurrentNet = TNET::LABNET;
+    TestFolder other;
+    Paths = std::make_shared<TKindPaths>(other.Path());
+    std::filesystem::create_directories(other.Path() + "/chain");
+    TTransferChain labnet;
+    const TBytes image = ReadFileBytes(other.Path() + "/chain/TransfersChain");
+    ASSERT_EQ(image.size(), 226u);
+    for (size_t i = 0; i < image.size(); ++i)
+        EXPECT_EQ(image[i], i == 8 ? 3 : (i >= 10 && i < 42) ? 2 : 0) << "byte " << i;
+    EXPECT_EQ(labnet.GetBalance(1, 1), 0u);
+    EXPECT_TRUE(labnet.GetBalances(1).empty());
+}
+
+TEST_F(TransferChainTest, BalanceRule) {
+    // Account 5 starts with 100 units of token 1, account 6 with 2^64 - 2.
+    ASSERT_EQ(Approve({TransferImage(0, 5, 100), TransferImage(0, 6, UINT64_MAX - 1)}).size(), 2u);
+    struct Case {
+        const char* what;
+        std::vector<TBytes> images;
+        size_t written;
+        uint64_t balance5;
+    } cases[] = {
+        {"one unit more than the balance", {TransferImage(5, 7, 101)}, 0, 100},
+        {"two transfers that together exceed it", {TransferImage(5, 7, 60), TransferImage(5, 7, 60)}, 1, 40},
+        {"to the unknown account", {TransferImage(5, kUnknown, 1)}, 0, 40},
+        {"from the unknown account", {TransferImage(kUnknown, 5, 1)}, 0, 40},
+        {"a credit past 2^64 - 1", {TransferImage(5, 6, 2)}, 0, 40},
+        {"a credit up to 2^64 - 1", {TransferImage(5, 6, 1)}, 1, 39},
+        {"nothing from an account without a balance", {TransferImage(8, 5, 0)}, 1, 39},
+        {"account 0 sends whatever it holds", {TransferImage(0, 5, 1000)}, 1, 1039},
+        {"the whole balance", {TransferImage(5, 7, 1039)}, 1, 0},
+        {"an unknown version", {TransferImage(0, 5, 1, 1, 2)}, 0, 0},
+        {"version 0", {TransferImage(0, 5, 3, 1, 0)}, 1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const TBytes& i : c.images) chain->SetBlock(i);
+        const auto result = chain->ApproveBlocks(TestWallet());
+        EXPECT_EQ(result.size(), c.written);
+        EXPECT_EQ(chain->GetCacheCount(), 0u);
+        EXPECT_EQ(chain->GetBalance(5, 1), c.balance5);
+    }
+    EXPECT_EQ(chain->GetBalance(6, 1), UINT64_MAX);
+    EXPECT_EQ(chain->GetBalance(7, 1), 60u + 1039u);
+}
+
+TEST_F(TransferChainTest, BalancesFollowAModelAndSurviveReopen) {
+    Model model;
+    uint64_t seed = 7;
+    auto next = [&seed](uint64_t n) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return (seed >> 33) % n;
+    };
+    for (int round = 0; round < 6; ++round) {
+        std::vector<std::tuple<uint64_t, uint64_t, uint64_t, uint64_t>> batch;
+        for (int k = 0; k < 8; ++k) batch.emplace_back(next(5), next(5) + 1, next(120), next(2) + 1);
+        for (auto [f, t, a, tok] : batch) chain->SetBlock(TransferImage(f, t, a, tok));
+        size_t accepted = 0;
+        for (auto [f, t, a, tok] : batch) accepted += model.Transfer(f, t, a, tok);
+        EXPECT_EQ(chain->ApproveBlocks(TestWallet()).size(), accepted);
+    }
+    auto check = [&] {
+        for (const auto& [pair, balance] : model.bal)
+            EXPECT_EQ(chain->GetBalance(pair.first, pair.second), balance) << pair.first << "/" << pair.second;
+    };
+    check();
+    const auto entries = chain->FastIndex().Entries();
+    Reopen();
+    EXPECT_EQ(chain->FastIndex().Entries(), entries);
+    check();
+}
+
+TEST_F(TransferChainTest, LaggingOrUnfinishedIndexIsCompletedFromTheChain) {
+    Approve({TransferImage(0, 5, 100), TransferImage(5, 6, 30)});
+    SaveFast("TransfersChain", ".old");
+    Approve({TransferImage(5, 6, 20), TransferImage(0, 7, 9)});
+    const auto entries = chain->FastIndex().Entries();
+    chain.reset();
+
+    RestoreFast("TransfersChain", ".old");  // the index a crash left behind
+    Reopen();
+    EXPECT_EQ(chain->FastIndex().Entries(), entries);
+    EXPECT_EQ(chain->GetBalance(5, 1), 50u);
+    chain.reset();
+
+    TBytes state = ReadFileBytes(FastFile("TransfersChainState"));
+    ASSERT_EQ(state.size(), 9u);
+    state[8] = 0;  // a flush that did not finish
+    WriteFileBytes(FastFile("TransfersChainState"), state);
+    Reopen();
+    EXPECT_EQ(chain->FastIndex().Entries(), entries);
+    EXPECT_EQ(chain->GetBalance(6, 1), 50u);
+    EXPECT_EQ(chain->GetBalance(7, 1), 9u);
+}
+
+TEST_F(TransferChainTest, ReceivedBlocksAreWrittenWithWrappingArithmetic) {
+    Approve({TransferImage(0, 5, 10)});
+    TTransferBlockV1 block;
+    ASSERT_TRUE(block.SetData(TransferImage(5, 6, 11)));
+    ASSERT_TRUE(block.SignBlock2(1, TestWallet().PrivKey, chain->GetLastBlockHash(), chain->GetLastBlockID()));
+    EXPECT_TRUE(chain->WriteApprovedBlock(block));
+    EXPECT_TRUE(chain->Flush());
+    EXPECT_EQ(chain->GetBalance(5, 1), UINT64_MAX);  // 10 - 11, modulo 2^64
+    EXPECT_EQ(chain->GetBalance(6, 1), 11u);
+}
+
+TEST_F(TransferChainTest, History) {
+    Approve({TransferImage(0, 5, 100, 1), TransferImage(5, 5, 10, 1), TransferImage(0, 5, 7, 2),
+             TransferImage(5, 6, 1, 2)});
+    const auto all = chain->GetTransactioHistory(5, 0);
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_TRUE(all[0].Plus);
+    EXPECT_EQ(all[1].DirectFrom, 5u);
+    EXPECT_TRUE(all[1].Plus);  // to oneself: listed once, as received
+    EXPECT_FALSE(all[3].Plus);
+    auto b1 = chain->GetBlock(1);
+    EXPECT_EQ(all[0].BlockHash, b1->GetHash());
+    EXPECT_EQ(all[0].UnixTime, b1->Header.UnixTime);
+    EXPECT_EQ(chain->GetTransactioHistory(5, 2).size(), 2u);
+    EXPECT_TRUE(chain->GetTransactioHistory(0, 3).empty());
+    EXPECT_EQ(chain->GetTransactioHistory(0, 0).size(), 2u);  // the genesis block is never listed
+}
