@@ -60,7 +60,7 @@ TFastIndexBalances::TFastIndexBalances(const std::string& AName, const std::stri
 
 void TFastIndexBalances::Clear() {
     Balances.clear();
-    ByPair.clear();
+    ByPair.Clear();
     ByAccount.clear();
     Dirty.clear();
     IsDirty.clear();
@@ -71,7 +71,7 @@ void TFastIndexBalances::Add(const TBalancesIndex& rec) {
     const auto pos = static_cast<uint32_t>(Balances.size());
     Balances.push_back(rec);
     IsDirty.push_back(false);
-    ByPair.emplace(TPair{rec.AccountID, rec.TokenID}, pos);  // an earlier record keeps the pair
+    ByPair.Emplace(TPair{rec.AccountID, rec.TokenID}, pos);  // an earlier record keeps the pair
     ByAccount[rec.AccountID].push_back(pos);
 }
 
@@ -111,8 +111,8 @@ void TFastIndexBalances::Load() {
 }
 
 const TBalancesIndex* TFastIndexBalances::Find(uint64_t AAccountID, uint64_t ATokenID) const {
-    const auto it = ByPair.find(TPair{AAccountID, ATokenID});
-    return it == ByPair.end() ? nullptr : &Balances[it->second];
+    const uint32_t* pos = ByPair.Find(TPair{AAccountID, ATokenID});
+    return pos ? &Balances[*pos] : nullptr;
 }
 
 bool TFastIndexBalances::BalanceExist(uint64_t AAccountID, uint64_t ATokenID) const {
@@ -136,12 +136,13 @@ TBytes TFastIndexBalances::GetAllBalances(uint64_t AAccountID) const {
 }
 
 void TFastIndexBalances::UpdateBalance(const TBalancesIndex& rec) {
-    const auto it = ByPair.find(TPair{rec.AccountID, rec.TokenID});
-    if (it == ByPair.end()) return;
-    Balances[it->second].Balance = rec.Balance;
-    if (!IsDirty[it->second]) {
-        IsDirty[it->second] = true;
-        Dirty.push_back(it->second);
+    const uint32_t* found = ByPair.Find(TPair{rec.AccountID, rec.TokenID});
+    if (!found) return;
+    const uint32_t pos = *found;
+    Balances[pos].Balance = rec.Balance;
+    if (!IsDirty[pos]) {
+        IsDirty[pos] = true;
+        Dirty.push_back(pos);
     }
     FChanged = true;
 }

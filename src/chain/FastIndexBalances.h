@@ -22,6 +22,7 @@
 #include "AppCore/ByteIO.h"
 #include "chain/FastIndexRecords.h"
 #include "chain/FastIndexStore.h"
+#include "chain/FlatMap.h"
 
 class TFastIndexBalances {
 public:
@@ -88,7 +89,7 @@ private:
     TFastIndexStore Store;
     std::string FStatePath;
     std::vector<TBalancesIndex> Balances;
-    std::unordered_map<TPair, uint32_t, TPairHash> ByPair;                 // first record of a pair
+    TFlatMap<TPair, uint32_t, TPairHash> ByPair;               // first record of a pair
     std::unordered_map<uint64_t, std::vector<uint32_t>> ByAccount;        // records of an account
     std::vector<uint32_t> Dirty;    // positions whose image must be rewritten
     std::vector<bool> IsDirty;      // by position

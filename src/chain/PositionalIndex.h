@@ -12,12 +12,12 @@
 #include <shared_mutex>
 #include <stdexcept>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "AppCore/ByteIO.h"
 #include "AppCore/Logs.h"
 #include "chain/FastIndexStore.h"
+#include "chain/FlatMap.h"
 
 // Traits describe one index:
 //   Record, Key, MapKey       the record, its key field and the map's key
@@ -55,8 +55,8 @@ public:
         const std::optional<MapKey> mk = Traits::MapKeyOf(key);
         if (!mk) return Traits::Missing;
         std::shared_lock lock(FLock);
-        const auto it = ByKey.find(*mk);
-        return it == ByKey.end() ? Traits::Missing : it->second;
+        const uint64_t* id = ByKey.Find(*mk);
+        return id ? *id : Traits::Missing;
     }
     // The key of record AID; the zero key for 0 and for an id past the last.
     Key GetName(uint64_t AID) const {
@@ -104,13 +104,13 @@ private:
 
     void Clear() {
         Records.assign(1, Record{});
-        ByKey.clear();
+        ByKey.Clear();
         FDamaged = false;
         if constexpr (Traits::FindsRecord0) AddKey(Records[0]);
     }
     void AddKey(const Record& rec) {
         if (const std::optional<MapKey> mk = Traits::MapKeyOf(Traits::KeyOf(rec)))
-            ByKey.emplace(*mk, Traits::IdOf(rec));  // an earlier record keeps the key
+            ByKey.Emplace(*mk, Traits::IdOf(rec));  // an earlier record keeps the key
     }
     void Add(const Record& rec) {
         Records.push_back(rec);
@@ -144,6 +144,6 @@ private:
     // Records[k] is record k; Records[0] is the all-zero record of image 0.
     std::vector<Record> Records;
     // Key -> id of the first record with that key.
-    std::unordered_map<MapKey, uint64_t> ByKey;
+    TFlatMap<MapKey, uint64_t> ByKey;
     bool FDamaged = false;
 };

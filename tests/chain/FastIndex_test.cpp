@@ -10,6 +10,7 @@
 #include "chain/FastIndexBalances.h"
 #include "chain/FastIndexService.h"
 #include "chain/FastIndexTokens.h"
+#include "chain/FlatMap.h"
 #include "chain/TestFolder.h"
 
 namespace {
@@ -275,4 +276,19 @@ TEST(FastIndexBalances, ReloadAndState) {
         ASSERT_TRUE(b.Flush(0));
     }
     EXPECT_EQ(FileSize(dir.File("TransfersChain")), 146u);
+}
+
+TEST(FlatMap, FirstValueOfAKeyWinsThroughGrowth) {
+    TFlatMap<uint64_t, uint32_t> m;
+    // Keys that differ only in their high bits, then a repeat of each key.
+    for (uint32_t i = 0; i < 3000; ++i) EXPECT_TRUE(m.Emplace(uint64_t{i} << 40, i));
+    for (uint32_t i = 0; i < 3000; ++i) EXPECT_FALSE(m.Emplace(uint64_t{i} << 40, i + 1));
+    for (uint32_t i = 0; i < 3000; ++i) {
+        const uint32_t* v = m.Find(uint64_t{i} << 40);
+        ASSERT_NE(v, nullptr) << i;
+        EXPECT_EQ(*v, i);
+    }
+    EXPECT_EQ(m.Find(1), nullptr);
+    m.Clear();
+    EXPECT_EQ(m.Find(0), nullptr);
 }

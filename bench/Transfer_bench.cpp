@@ -1,0 +1,72 @@
+// Approval of a batch of 1000 signed transfers: balance rule, block signing,
+// appends, balances updates and the flush of the batch.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "AppCore/Paths.h"
+#include "chain/TransferChain.h"
+#include "wallet/WalletTypes.h"
+
+namespace {
+
+class BenchPaths : public IBasePaths {
+public:
+    explicit BenchPaths(std::string dir) : dir_(std::move(dir)) {}
+    std::string GetPathBlockChain() const override { return dir_ + "/chain"; }
+    std::string GetPathLog() const override { return dir_ + "/log"; }
+    std::string GetPathCryptoContainer() const override { return dir_ + "/wallets"; }
+    std::string GetPathFastIndex() const override { return dir_ + "/fast"; }
+
+private:
+    std::string dir_;
+};
+
+void BM_Transfer_Approve(benchmark::State& state) {
+    std::string dir = (std::filesystem::temp_directory_path() / "tevro-bench-XXXXXX").string();
+    if (!mkdtemp(dir.data())) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    std::filesystem::create_directories(dir + "/chain");
+    const auto savedPaths = Paths;
+    Paths = std::make_shared<BenchPaths>(dir);
+    const TWallet wallet = TWallet::Create();
+    {
+        TTransferChain chain;
+        // 100 funded senders.
+        for (uint64_t a = 1; a <= 100; ++a) {
+            TTransferTrxV0 t;
+            t.TransferInfo.DirectTo = a;
+            t.TransferInfo.Amount = 1u << 30;
+            t.TransferInfo.TokenID = 1;
+            chain.SetBlock(TTransferBlockV1(t, THash{}).GetData());
+        }
+        chain.ApproveBlocks(wallet);
+        uint64_t k = 0;
+        for (auto _ : state) {
+            state.PauseTiming();
+            for (int i = 0; i < 1000; ++i, ++k) {
+                TTransferTrxV0 t;
+                t.TransferInfo.DirectFrom = 1 + k % 100;
+                t.TransferInfo.DirectTo = 1 + (k * 7 + 3) % 1000;
+                t.TransferInfo.Amount = 1 + k % 10;
+                t.TransferInfo.TokenID = 1;
+                t.SignTrx(wallet);
+                chain.SetBlock(TTransferBlockV1(t, THash{}).GetData());
+            }
+            state.ResumeTiming();
+            benchmark::DoNotOptimize(chain.ApproveBlocks(wallet));
+        }
+        state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 1000);
+    }
+    Paths = savedPaths;
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+BENCHMARK(BM_Transfer_Approve)->Unit(benchmark::kMillisecond);
+
+}  // namespace
