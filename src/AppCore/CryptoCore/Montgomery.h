@@ -6,6 +6,11 @@
 
 #include <openssl/crypto.h>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <cpuid.h>
+#endif
+
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -99,6 +104,78 @@ inline void Store(HugeWord& A, const u64* in) {
     HugeWordNormalise(A);
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TEVRO_HAVE_ADX_ASM 1
+
+// True when the processor has MULX (BMI2) and ADCX/ADOX (ADX).
+// (CPUID leaf 7: EBX bit 8 is BMI2, bit 19 is ADX.)
+inline const bool kHasAdx = [] {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+    return (b >> 8 & 1) != 0 && (b >> 19 & 1) != 0;
+}();
+
+// One round of the 4-limb Montgomery product: t += a * b[i], then t += q * m
+// with q = t0 * minv, each as MULX products summed by two carry chains (ADCX
+// for the low halves, ADOX for the high halves). T0 ends as zero and becomes
+// the top word of the next round, so the six registers rotate.
+#define TEVRO_MONT4_ROUND(T0, T1, T2, T3, T4, T5, OFF) \
+    "movq " OFF "(%[b]), %%rdx\n\t"                    \
+    "xorl %k[lo], %k[lo]\n\t"                          \
+    "mulxq 0(%[a]), %[lo], %[hi]\n\t"                  \
+    "adcxq %[lo], %" T0 "\n\t"                         \
+    "adoxq %[hi], %" T1 "\n\t"                         \
+    "mulxq 8(%[a]), %[lo], %[hi]\n\t"                  \
+    "adcxq %[lo], %" T1 "\n\t"                         \
+    "adoxq %[hi], %" T2 "\n\t"                         \
+    "mulxq 16(%[a]), %[lo], %[hi]\n\t"                 \
+    "adcxq %[lo], %" T2 "\n\t"                         \
+    "adoxq %[hi], %" T3 "\n\t"                         \
+    "mulxq 24(%[a]), %[lo], %[hi]\n\t"                 \
+    "adcxq %[lo], %" T3 "\n\t"                         \
+    "adoxq %[hi], %" T4 "\n\t"                         \
+    "adoxq %[z], %" T5 "\n\t"                          \
+    "adcxq %[z], %" T4 "\n\t"                          \
+    "adcxq %[z], %" T5 "\n\t"                          \
+    "movq %" T0 ", %%rdx\n\t"                          \
+    "imulq %[minv], %%rdx\n\t"                         \
+    "xorl %k[lo], %k[lo]\n\t"                          \
+    "mulxq 0(%[m]), %[lo], %[hi]\n\t"                  \
+    "adcxq %[lo], %" T0 "\n\t"                         \
+    "adoxq %[hi], %" T1 "\n\t"                         \
+    "mulxq 8(%[m]), %[lo], %[hi]\n\t"                  \
+    "adcxq %[lo], %" T1 "\n\t"                         \
+    "adoxq %[hi], %" T2 "\n\t"                         \
+    "mulxq 16(%[m]), %[lo], %[hi]\n\t"                 \
+    "adcxq %[lo], %" T2 "\n\t"                         \
+    "adoxq %[hi], %" T3 "\n\t"                         \
+    "mulxq 24(%[m]), %[lo], %[hi]\n\t"                 \
+    "adcxq %[lo], %" T3 "\n\t"                         \
+    "adoxq %[hi], %" T4 "\n\t"                         \
+    "adoxq %[z], %" T5 "\n\t"                          \
+    "adcxq %[z], %" T4 "\n\t"                          \
+    "adcxq %[z], %" T5 "\n\t"
+
+// t[0..3] = a*b/R before the final subtraction, t[4] the top bit (0 or 1).
+inline void Mul4Adx(u64* t, const u64* a, const u64* b, const u64* m, u64 minv) {
+    u64 t0 = 0, t1 = 0, t2 = 0, t3 = 0, t4 = 0, t5 = 0, z = 0, lo, hi;
+    asm(TEVRO_MONT4_ROUND("[t0]", "[t1]", "[t2]", "[t3]", "[t4]", "[t5]", "0")
+        TEVRO_MONT4_ROUND("[t1]", "[t2]", "[t3]", "[t4]", "[t5]", "[t0]", "8")
+        TEVRO_MONT4_ROUND("[t2]", "[t3]", "[t4]", "[t5]", "[t0]", "[t1]", "16")
+        TEVRO_MONT4_ROUND("[t3]", "[t4]", "[t5]", "[t0]", "[t1]", "[t2]", "24")
+        : [t0] "+r"(t0), [t1] "+r"(t1), [t2] "+r"(t2), [t3] "+r"(t3), [t4] "+r"(t4), [t5] "+r"(t5), [z] "+r"(z),
+          [lo] "=&r"(lo), [hi] "=&r"(hi)
+        : [a] "r"(a), [b] "r"(b), [m] "r"(m), [minv] "m"(minv)
+        : "rdx", "cc", "memory");
+    t[0] = t4;
+    t[1] = t5;
+    t[2] = t0;
+    t[3] = t1;
+    t[4] = t2;
+}
+#undef TEVRO_MONT4_ROUND
+#endif
+
 // Arithmetic modulo an odd m > 1 of at most N limbs, with R = 2^(64N).
 // Values in Montgomery form are x*R mod m; every input must be below m.
 template <int N>
@@ -130,9 +207,25 @@ public:
 
     const u64* Modulus() const { return m_; }
     const u64* One() const { return one_; }
+    const u64* RR() const { return rr_; }
 
     // r = a*b/R mod m. r may be a or b.
     void Mul(u64* r, const u64* a, const u64* b) const {
+#if defined(TEVRO_HAVE_ADX_ASM)
+        if constexpr (N == 4) {
+            if (kHasAdx) {
+                u64 t[5];
+                Mul4Adx(t, a, b, m_, minv_);
+                Finish(r, t, t[4]);
+                return;
+            }
+        }
+#endif
+        MulPortable(r, a, b);
+    }
+
+    // The same product in portable code (operand scanning).
+    void MulPortable(u64* r, const u64* a, const u64* b) const {
         u64 t[N + 2] = {};
         for (int i = 0; i < N; ++i) {
             u128 c = 0;
@@ -218,6 +311,46 @@ public:
         OPENSSL_cleanse(pick, sizeof pick);
     }
 
+    // x.Mul(rx, ax, bx) and y.Mul(ry, ay, by): two independent chains that the
+    // processor overlaps.
+    static void MulPair(const TMontgomery& x, u64* rx, const u64* ax, const u64* bx, const TMontgomery& y, u64* ry,
+                        const u64* ay, const u64* by) {
+        x.Mul(rx, ax, bx);
+        y.Mul(ry, ay, by);
+    }
+
+    // rx = axM^ex modulo x and ry = ayM^ey modulo y (Montgomery forms, both
+    // exponents of N limbs), computed side by side as Pow does each.
+    static void PowPair(const TMontgomery& x, u64* rx, const u64* axM, const u64* ex, const TMontgomery& y, u64* ry,
+                        const u64* ayM, const u64* ey) {
+        const int bits = std::max(BitLength<N>(ex), BitLength<N>(ey));
+        if (bits == 0) {
+            std::memcpy(rx, x.one_, sizeof x.one_);
+            std::memcpy(ry, y.one_, sizeof y.one_);
+            return;
+        }
+        struct TTables {
+            u64 x[16][N], y[16][N], accX[N], accY[N], pickX[N], pickY[N];
+            ~TTables() { OPENSSL_cleanse(this, sizeof *this); }
+        } w;
+        std::memcpy(w.x[0], x.one_, sizeof x.one_);
+        std::memcpy(w.y[0], y.one_, sizeof y.one_);
+        std::memcpy(w.x[1], axM, sizeof w.x[1]);
+        std::memcpy(w.y[1], ayM, sizeof w.y[1]);
+        for (int i = 2; i < 16; ++i) MulPair(x, w.x[i], w.x[i - 1], axM, y, w.y[i], w.y[i - 1], ayM);
+        int k = (bits - 1) / 4;
+        Pick(w.accX, w.x, Window(ex, k));
+        Pick(w.accY, w.y, Window(ey, k));
+        while (--k >= 0) {
+            for (int i = 0; i < 4; ++i) MulPair(x, w.accX, w.accX, w.accX, y, w.accY, w.accY, w.accY);
+            Pick(w.pickX, w.x, Window(ex, k));
+            Pick(w.pickY, w.y, Window(ey, k));
+            MulPair(x, w.accX, w.accX, w.pickX, y, w.accY, w.accY, w.pickY);
+        }
+        std::memcpy(rx, w.accX, sizeof w.accX);
+        std::memcpy(ry, w.accY, sizeof w.accY);
+    }
+
 private:
     // r = t mod m for t (N limbs plus a top word) below 2m.
     void Finish(u64* r, const u64* t, u64 top) const {
@@ -247,5 +380,55 @@ private:
     u64 one_[N];   // R mod m
     u64 rr_[N];    // R^2 mod m
 };
+
+// x = a^-1 mod m for odd m and 0 < a < m (binary extended Euclid); false when
+// gcd(a, m) is not one.
+template <int N>
+bool InverseOdd(u64* x, const u64* a, const u64* m) {
+    u64 u[N], v[N], x1[N] = {1}, x2[N] = {};
+    std::memcpy(u, a, sizeof u);
+    std::memcpy(v, m, sizeof v);
+    // Invariants: x1*a = u and x2*a = v (mod m).
+    auto halve = [&](u64* w, u64* xw) {
+        u64 carry = 0;
+        if (xw[0] & 1) carry = limbs::Add<N>(xw, xw, m);
+        for (int i = 0; i < N - 1; ++i) xw[i] = (xw[i] >> 1) | (xw[i + 1] << 63);
+        xw[N - 1] = (xw[N - 1] >> 1) | (carry << 63);
+        for (int i = 0; i < N - 1; ++i) w[i] = (w[i] >> 1) | (w[i + 1] << 63);
+        w[N - 1] >>= 1;
+    };
+    auto subMod = [&](u64* r, const u64* b) {
+        if (limbs::Sub<N>(r, r, b)) limbs::Add<N>(r, r, m);
+    };
+    static constexpr u64 kOne[N] = {1};
+    bool found = false;
+    for (;;) {
+        if (limbs::IsZero<N>(u) || limbs::IsZero<N>(v)) break;
+        while ((u[0] & 1) == 0) halve(u, x1);
+        while ((v[0] & 1) == 0) halve(v, x2);
+        if (limbs::Equal<N>(u, kOne)) {
+            std::memcpy(x, x1, sizeof x1);
+            found = true;
+            break;
+        }
+        if (limbs::Equal<N>(v, kOne)) {
+            std::memcpy(x, x2, sizeof x2);
+            found = true;
+            break;
+        }
+        if (limbs::GreaterOrEqual<N>(u, v)) {
+            limbs::Sub<N>(u, u, v);
+            subMod(x1, x2);
+        } else {
+            limbs::Sub<N>(v, v, u);
+            subMod(x2, x1);
+        }
+    }
+    OPENSSL_cleanse(u, sizeof u);
+    OPENSSL_cleanse(v, sizeof v);
+    OPENSSL_cleanse(x1, sizeof x1);
+    OPENSSL_cleanse(x2, sizeof x2);
+    return found;
+}
 
 }  // namespace limbs

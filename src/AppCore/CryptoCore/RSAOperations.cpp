@@ -23,56 +23,6 @@ constexpr int kMaxPrimeLimbs = 8;
 // Largest modulus, in 32-bit limbs, of the exponent-3 path.
 constexpr int32_t kMaxCubeLimbs = 64;
 
-// x = a^-1 mod m for odd m and 0 < a < m (binary extended Euclid); false when
-// gcd(a, m) is not one.
-template <int N>
-bool InverseOdd(u64* x, const u64* a, const u64* m) {
-    u64 u[N], v[N], x1[N] = {1}, x2[N] = {};
-    std::memcpy(u, a, sizeof u);
-    std::memcpy(v, m, sizeof v);
-    // Invariants: x1*a = u and x2*a = v (mod m).
-    auto halve = [&](u64* w, u64* xw) {
-        u64 carry = 0;
-        if (xw[0] & 1) carry = limbs::Add<N>(xw, xw, m);
-        for (int i = 0; i < N - 1; ++i) xw[i] = (xw[i] >> 1) | (xw[i + 1] << 63);
-        xw[N - 1] = (xw[N - 1] >> 1) | (carry << 63);
-        for (int i = 0; i < N - 1; ++i) w[i] = (w[i] >> 1) | (w[i + 1] << 63);
-        w[N - 1] >>= 1;
-    };
-    auto subMod = [&](u64* r, const u64* b) {
-        if (limbs::Sub<N>(r, r, b)) limbs::Add<N>(r, r, m);
-    };
-    static constexpr u64 kOne[N] = {1};
-    bool found = false;
-    for (;;) {
-        if (limbs::IsZero<N>(u) || limbs::IsZero<N>(v)) break;
-        while ((u[0] & 1) == 0) halve(u, x1);
-        while ((v[0] & 1) == 0) halve(v, x2);
-        if (limbs::Equal<N>(u, kOne)) {
-            std::memcpy(x, x1, sizeof x1);
-            found = true;
-            break;
-        }
-        if (limbs::Equal<N>(v, kOne)) {
-            std::memcpy(x, x2, sizeof x2);
-            found = true;
-            break;
-        }
-        if (limbs::GreaterOrEqual<N>(u, v)) {
-            limbs::Sub<N>(u, u, v);
-            subMod(x1, x2);
-        } else {
-            limbs::Sub<N>(v, v, u);
-            subMod(x2, x1);
-        }
-    }
-    OPENSSL_cleanse(u, sizeof u);
-    OPENSSL_cleanse(v, sizeof v);
-    OPENSSL_cleanse(x1, sizeof x1);
-    OPENSSL_cleanse(x2, sizeof x2);
-    return found;
-}
-
 // The CRT inputs in fixed arrays, wiped when released. p > q, both odd.
 template <int N>
 struct TCrtInput {
@@ -85,25 +35,25 @@ struct TCrtInput {
 template <int N>
 bool CrtPower(const TCrtInput<N>& in, HugeWord& C) {
     struct TWork {
-        u64 xr[N], sp[N], sq[N], qinv[N], h[N], s[2 * N], t[2 * N], u[2 * N];
+        u64 xp[N], xq[N], sp[N], sq[N], qinv[N], h[N], s[2 * N], t[2 * N], u[2 * N];
         ~TWork() { OPENSSL_cleanse(this, sizeof *this); }
     } w;
-    limbs::TMontgomery<N> mp(in.p), mq(in.q);
+    using Mont = limbs::TMontgomery<N>;
+    Mont mp(in.p), mq(in.q);
     mp.InitPowers();
     mq.InitPowers();
-    // x mod p in Montgomery form: Redc gives x/R, two products by R^2 give x*R.
-    mp.Redc(w.xr, in.x);
-    mp.ToMont(w.xr, w.xr);
-    mp.ToMont(w.xr, w.xr);
-    mp.Pow(w.sp, w.xr, in.dp, N);
+    // x mod p and x mod q in Montgomery form: Redc gives x/R, two products by
+    // R^2 give x*R. Then both powers side by side.
+    
+    mp.Redc(w.xp, in.x);
+    mq.Redc(w.xq, in.x);
+    Mont::MulPair(mp, w.xp, w.xp, mp.RR(), mq, w.xq, w.xq, mq.RR());
+    Mont::MulPair(mp, w.xp, w.xp, mp.RR(), mq, w.xq, w.xq, mq.RR());
+    Mont::PowPair(mp, w.sp, w.xp, in.dp, mq, w.sq, w.xq, in.dq);
     mp.FromMont(w.sp, w.sp);
-    mq.Redc(w.xr, in.x);
-    mq.ToMont(w.xr, w.xr);
-    mq.ToMont(w.xr, w.xr);
-    mq.Pow(w.sq, w.xr, in.dq, N);
     mq.FromMont(w.sq, w.sq);
     // h = (sp - sq) / q mod p; s = sq + q*h. sq < q < p, so sq is reduced mod p.
-    if (!InverseOdd<N>(w.qinv, in.q, in.p)) return false;
+    if (!limbs::InverseOdd<N>(w.qinv, in.q, in.p)) return false;
     if (limbs::Sub<N>(w.h, w.sp, w.sq)) limbs::Add<N>(w.h, w.h, in.p);
     mp.ToMont(w.qinv, w.qinv);
     mp.Mul(w.h, w.h, w.qinv);
