@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "AppCore/CryptoCore/Sha256.h"
+#include "AppCore/Notifyer.h"
 #include "KindFixture.h"
 
 namespace {
@@ -127,4 +128,17 @@ TEST_F(AccountChainTest, RecordSignatureChecksAgainstItsKey) {
     EXPECT_TRUE(t.CheckTrx(TestWallet().PubKey.View()));
     t.AccountInfo.Address.data[0] ^= 1;
     EXPECT_FALSE(t.CheckTrx(TestWallet().PubKey.View()));
+}
+
+TEST_F(AccountChainTest, EachWrittenAccountRaisesItsEventOutsideTheIndexLock) {
+    std::vector<std::pair<TBytes, uint64_t>> seen;  // event data, and the lookup made inside the callback
+    const THash address = Sha256Hash(KeyOf(1).View());
+    const TSubscribeToken token = NewSubscribeToken();
+    Notifyer.Subscribe([&](const TBytes& data) { seen.emplace_back(data, chain->GetID(address)); },
+                       TEvents::nOnAcceptCC, token);
+    chain->SetBlock(AccountImage(KeyOf(1)));
+    chain->SetBlock(AccountImage(KeyOf(1)));  // refused: no event
+    chain->ApproveBlocks(TestWallet());
+    Notifyer.UnSubscribe(token);
+    EXPECT_EQ(seen, (std::vector<std::pair<TBytes, uint64_t>>{{TBytes{7, 7, 7, 7}, 1}}));
 }

@@ -5,6 +5,7 @@
 #include <map>
 #include <utility>
 
+#include "AppCore/Notifyer.h"
 #include "KindFixture.h"
 
 namespace {
@@ -178,4 +179,14 @@ TEST_F(TransferChainTest, History) {
     EXPECT_EQ(chain->GetTransactioHistory(5, 2).size(), 2u);
     EXPECT_TRUE(chain->GetTransactioHistory(0, 3).empty());
     EXPECT_EQ(chain->GetTransactioHistory(0, 0).size(), 2u);  // the genesis block is never listed
+}
+
+TEST_F(TransferChainTest, EachWrittenTransferRaisesItsEventOutsideTheIndexLock) {
+    std::vector<std::pair<TBytes, uint64_t>> seen;  // event data, and the balance read inside the callback
+    const TSubscribeToken token = NewSubscribeToken();
+    Notifyer.Subscribe([&](const TBytes& data) { seen.emplace_back(data, chain->GetBalance(5, 1)); },
+                       TEvents::nOnAcceptTransfers, token);
+    Approve({TransferImage(0, 5, 10), TransferImage(5, 6, 11), TransferImage(5, 6, 4)});
+    Notifyer.UnSubscribe(token);
+    EXPECT_EQ(seen, (std::vector<std::pair<TBytes, uint64_t>>{{TBytes{8, 8, 8, 8}, 10}, {TBytes{8, 8, 8, 8}, 6}}));
 }
