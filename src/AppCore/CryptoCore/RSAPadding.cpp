@@ -56,6 +56,12 @@ void EncodeBlockType2(TByteView message, std::span<uint8_t> em) {
     if (!message.empty()) std::memcpy(em.data() + 3 + filler, message.data(), message.size());
 }
 
+// False when the modulus is shorter than an encoded block of k bytes (8k - 14
+// bits), so that every block lies above it.
+bool ModulusHoldsBlock(const HugeWord& modulus, size_t k) {
+    return static_cast<size_t>(HugeWordBitLength(modulus)) >= 8 * k - 14;
+}
+
 struct TWipedBytes {
     explicit TWipedBytes(size_t n) : v(n, 0) {}
     ~TWipedBytes() { OPENSSL_cleanse(v.data(), v.size()); }
@@ -71,6 +77,9 @@ int32_t RSAEncryptMessage(int32_t Type, const TRSAPrivateKey& Key, TByteView Mes
     const size_t k = static_cast<size_t>(Key.KeySize / 8);
     const int32_t limbs = Key.KeySize / 32;
     if (Message.size() + 11 > k) throw ERSA("RSA message too long");
+    // A modulus shorter than the encoded block is refused before anything of
+    // k bytes is allocated.
+    if (!ModulusHoldsBlock(Key.Modulus, k)) throw ERSA("Invalid RSA message");
     TWipedBytes em(k);
     HugeWord x, c;
     for (int attempt = 0; attempt < kSigningAttempts; ++attempt) {
@@ -111,14 +120,18 @@ int32_t RSADecryptMessage(int32_t Type, const TRSAPublicKey& Key, TByteView Data
 
 TBytes RSAPrivateEncrypt(const TRSAPrivateKey& Key, TByteView Message) {
     RSACheckKeySize(Key.KeySize);
-    TBytes out(static_cast<size_t>(Key.KeySize / 8));
+    // A key size far beyond its modulus fails inside before any output; its
+    // buffer is not allocated at that size.
+    const size_t k = static_cast<size_t>(Key.KeySize / 8);
+    TBytes out(ModulusHoldsBlock(Key.Modulus, k) ? k : 1);
     out.resize(static_cast<size_t>(RSAEncryptMessage(RSAEncodingBlockType2, Key, Message, out)));
     return out;
 }
 
 TBytes RSAPublicDecrypt(const TRSAPublicKey& Key, TByteView Signature) {
     RSACheckKeySize(Key.KeySize);
-    TBytes out(static_cast<size_t>(Key.KeySize / 8));
+    if (Signature.size() != static_cast<size_t>(Key.KeySize / 8)) throw ERSA("Invalid RSA buffer size");
+    TBytes out(Signature.size());
     out.resize(static_cast<size_t>(RSADecryptMessage(RSAEncodingBlockType2, Key, Signature, out)));
     return out;
 }

@@ -275,6 +275,19 @@ TEST(RSAKeys, OperationArgumentErrors) {
               "Invalid RSA buffer size");
     EXPECT_EQ(ErrorOf([&] { RSADecryptMessage(RSAEncodingBlockType2, pub, sig, std::span(buffer).first(31)); }),
               "Invalid RSA buffer size");
+    // A private exponent of zero gives a result that never fills the limbs:
+    // signing tries new filler and then fails.
+    TRSAPrivateKey zeroExponent;
+    zeroExponent.KeySize = 512;
+    zeroExponent.Modulus = key.Modulus;
+    EXPECT_EQ(ErrorOf([&] { RSAPrivateEncrypt(zeroExponent, kHash); }), "Invalid RSA message");
+    // A key size far beyond the modulus (as read from foreign bytes) is refused
+    // without buffers of that size.
+    TRSAPrivateKey huge = FixedKey();
+    huge.KeySize = 0x7FFFFFE0;
+    TRSAPublicKey hugePub = PublicOf(huge);
+    EXPECT_EQ(ErrorOf([&] { RSAPrivateEncrypt(huge, kHash); }), "Invalid RSA message");
+    EXPECT_EQ(ErrorOf([&] { RSAPublicDecrypt(hugePub, sig); }), "Invalid RSA buffer size");
     EXPECT_EQ(RSAEncryptMessage(RSAEncodingBlockType2, key, kHash, buffer), 64);
     EXPECT_EQ(RSADecryptMessage(RSAEncodingBlockType2, pub, buffer, buffer), 32);
     EXPECT_TRUE(std::equal(kHash.begin(), kHash.end(), buffer.begin()));
