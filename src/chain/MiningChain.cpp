@@ -1,0 +1,95 @@
+#include "chain/MiningChain.h"
+
+#include <mutex>
+#include <stdexcept>
+
+#include "AppCore/Logs.h"
+
+static_assert(TMiningBlockV0::ImageSize == 194);
+
+TMiningBlockV0::TMiningBlockV0(const TMiningTrxV0& AMiningInfo, const THash&) : TKindBlock(AMiningInfo, 0) {}
+
+std::string TMiningBlockV0::GetString() const {
+    return "Mining. Header.\r\n" + Header.LogText() + "\r\nMining. Data.\r\nOwnerID: " +
+           UInt64Text(Trx.MiningInfo.OwnerID);
+}
+
+TMiningChain::TMiningChain(const std::string& AName, TByteView Data, TTypesChain AtypeChain)
+    : TKindChain(AName, Data, AtypeChain) {
+    LoadQMs();
+}
+
+void TMiningChain::LoadQMs() {
+    const uint64_t last = GetLastBlockID();
+    if (last == UINT64_MAX) return;
+    std::unique_lock lock(FQMLock);
+    FFlushedLast = last;
+    FQMs.reserve(static_cast<size_t>(last));
+    for (uint64_t i = 1; i <= last; ++i) {
+        const std::unique_ptr<TMiningBlockV0> b = GetKindBlock(i);
+        if (!b) {
+            // The holders gathered up to the unreadable block stand.
+            BlockChainLogs.DoError(Label("GetQMs"), "block " + UInt64Text(i) + " of " + FName +
+                                                        " cannot be read as a mining block");
+            return;
+        }
+        AddOwner(b->Trx.MiningInfo.OwnerID);
+    }
+}
+
+void TMiningChain::AddOwner(uint64_t AOwnerID) {
+    FQMs.push_back(AOwnerID);
+    FOwners.insert(AOwnerID);
+}
+
+std::vector<uint64_t> TMiningChain::GetQMs() const {
+    std::shared_lock lock(FQMLock);
+    return FQMs;
+}
+
+bool TMiningChain::CheckOwner(uint64_t AUID) const {
+    std::shared_lock lock(FQMLock);
+    return FOwners.contains(AUID);
+}
+
+std::vector<THelpInfoMainChain> TMiningChain::ApproveBlocks(const TWallet& Awallet) {
+    return RunApproveLoop(SignWithWallet(Awallet));
+}
+
+bool TMiningChain::AcceptBlock(TBaseBlock& ABlock) {
+    return !CheckOwner(static_cast<const TMiningBlockV0&>(ABlock).Trx.MiningInfo.OwnerID);
+}
+
+void TMiningChain::AddToFastIndex(TByteView AData) {
+    const auto trx = TMiningTrxV0::FromBytes(AData.subspan(std::min(AData.size(), THeader::Size)));
+    if (!trx) throw std::runtime_error("the written image is not a mining block");
+    std::unique_lock lock(FQMLock);
+    AddOwner(trx->MiningInfo.OwnerID);
+    ++FAdded;
+}
+
+bool TMiningChain::FlushFastIndex() {
+    const uint64_t last = GetLastBlockID();
+    std::unique_lock lock(FQMLock);
+    // A failed flush drops the blocks appended since the last one: their
+    // owners go too.
+    const uint64_t kept = last >= FFlushedLast ? last - FFlushedLast : 0;
+    while (FAdded > kept) {
+        FOwners.erase(FOwners.find(FQMs.back()));
+        FQMs.pop_back();
+        --FAdded;
+    }
+    FFlushedLast = last;
+    FAdded = 0;
+    return true;
+}
+
+void TMiningChain::AfterApprove(const TBaseBlock& ABlock, bool AWritten) {
+    if (!AWritten) return;
+    const THeader h = ABlock.GetHeader();
+    const TBytes raw = h.ToBytes();
+    BlockChainLogs.DoAlert("ApproveBlocks",
+                           "OwnerID: " + UInt64Text(static_cast<const TMiningBlockV0&>(ABlock).Trx.MiningInfo.OwnerID) +
+                               "Header: " +
+                               EscapeForLog(std::string_view(reinterpret_cast<const char*>(raw.data()), raw.size())));
+}

@@ -1,0 +1,68 @@
+#include "chain/ServiceChain.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "chain/BlockText.h"
+#include "chain/FastIndexSync.h"
+
+static_assert(TServiceBlockV0::ImageSize == 234);
+
+TServiceBlockV0::TServiceBlockV0(const TServiceV0& AServiceInfo, const THash&) : TKindBlock(AServiceInfo, 0) {}
+
+std::string TServiceBlockV0::GetString() const {
+    const TServiceInfoV0& i = Trx.ServiceInfo;
+    return "Service. Header.\r\n" + Header.LogText() + "\r\nService. Data.\r\nOwner: " + UInt64Text(i.Owner) +
+           "\r\nName: " + i.Name.ToString() + "\r\nUnixTime: " + UtcDateTimeText(i.UnixTime);
+}
+
+TServiceChain::TServiceChain(const std::string& AName, TByteView Data, TTypesChain AtypeChain)
+    : TKindChain(AName, Data, AtypeChain), FastIndex(std::make_unique<TFastIndexService>(AName)) {
+    // A lagging index is completed from the chain; one that cannot be is an
+    // error the chain core reports.
+    if (!SyncFastIndex()) throw std::runtime_error("the service index " + FastIndex->Path() + " cannot follow " + FName);
+}
+
+TServiceChain::~TServiceChain() {
+    // The index goes before the chain's files.
+    if (FastIndex) FastIndex->Flush();
+    FastIndex.reset();
+}
+
+bool TServiceChain::SyncFastIndex() {
+    return SyncPositionalIndex(*this, *FastIndex, [this](uint64_t n, TByteView AData) {
+        if (!IndexImage(n, AData)) throw std::runtime_error("the service index cannot store service " + UInt64Text(n));
+    });
+}
+
+bool TServiceChain::IndexImage(uint64_t AID, TByteView AData) {
+    const auto info = TServiceInfoV0::FromBytes(AData.subspan(std::min(AData.size(), THeader::Size)));
+    return info && FastIndex->SetData(AID, info->Name);
+}
+
+uint64_t TServiceChain::GetIDService(const std::string& AName) const {
+    return FastIndex->GetID(TName::FromString(AName));
+}
+
+TName TServiceChain::GetServiceName(uint64_t AID) const { return FastIndex->GetName(AID); }
+
+std::vector<THelpInfoMainChain> TServiceChain::ApproveBlocks(const TWallet& Awallet) {
+    return RunApproveLoop(SignWithWallet(Awallet));
+}
+
+bool TServiceChain::AcceptBlock(TBaseBlock& ABlock) {
+    return GetIDService(static_cast<const TServiceBlockV0&>(ABlock).Trx.ServiceInfo.Name.ToString()) == 0;
+}
+
+void TServiceChain::AddToFastIndex(TByteView AData) {
+    // Called right after the block is written: its number is the last one.
+    if (!IndexImage(GetLastBlockID(), AData))
+        throw std::runtime_error("the service index cannot store service " + UInt64Text(GetLastBlockID()));
+}
+
+bool TServiceChain::FlushFastIndex() {
+    // After a failed flush of the chain the index may name blocks the chain
+    // dropped; it is then built again from the chain.
+    if (FastIndex->GetLastID() > GetLastBlockID()) return SyncFastIndex();
+    return FastIndex->Flush();
+}
