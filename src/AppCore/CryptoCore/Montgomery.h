@@ -74,6 +74,31 @@ inline void Select(u64* r, u64 mask, const u64* a, const u64* b) {
     for (int i = 0; i < N; ++i) r[i] = (a[i] & mask) | (b[i] & ~mask);
 }
 
+// a = -a in two's complement.
+template <int N>
+inline void Negate(u64* a) {
+    u64 carry = 1;
+    for (int i = 0; i < N; ++i) {
+        const u128 x = u128(~a[i]) + carry;
+        a[i] = u64(x);
+        carry = u64(x >> 64);
+    }
+}
+
+// a = a / 2.
+template <int N>
+inline void Shr1(u64* a) {
+    for (int i = 0; i < N - 1; ++i) a[i] = (a[i] >> 1) | (a[i + 1] << 63);
+    a[N - 1] >>= 1;
+}
+
+// a = 2a (the top bit is lost).
+template <int N>
+inline void Shl1(u64* a) {
+    for (int i = N - 1; i > 0; --i) a[i] = (a[i] << 1) | (a[i - 1] >> 63);
+    a[0] <<= 1;
+}
+
 template <int N>
 inline int BitLength(const u64* a) {
     for (int i = N - 1; i >= 0; --i)
@@ -209,7 +234,8 @@ public:
     const u64* One() const { return one_; }
     const u64* RR() const { return rr_; }
 
-    // r = a*b/R mod m. r may be a or b.
+    // r = a*b/R mod m, for a below m and b below R (or the other way round).
+    // r may be a or b.
     void Mul(u64* r, const u64* a, const u64* b) const {
 #if defined(TEVRO_HAVE_ADX_ASM)
         if constexpr (N == 4) {
@@ -311,6 +337,76 @@ public:
         OPENSSL_cleanse(pick, sizeof pick);
     }
 
+    // x = a^-1 * R mod m, the inverse in Montgomery form, for 0 < a < m;
+    // false when gcd(a, m) is not one. Needs InitPowers.
+    //
+    // Binary GCD on (a, m) in rounds of 31 steps: each round runs on 64-bit
+    // words made of the low 31 bits and the top 33 bits of the two values,
+    // collects the steps as factors f and g (|f| + |g| <= 2^31), and then
+    // applies them once to the full values. u and v follow with a ≡ u*y and
+    // b ≡ v*y (mod m), each round's division by 2^31 done modulo m.
+    bool InverseMont(u64* x, const u64* y) const {
+        struct TWork {
+            u64 a[N + 1], b[N + 1], u[N + 1], v[N + 1], na[N + 1], nb[N + 1];
+            ~TWork() { OPENSSL_cleanse(this, sizeof *this); }
+        } w{};
+        std::memcpy(w.a, y, sizeof(u64) * N);
+        std::memcpy(w.b, m_, sizeof(u64) * N);
+        w.u[0] = 1;
+        const u64 minv31 = minv_ & 0x7FFFFFFF;  // -1/m mod 2^31
+        const int rounds = (128 * N) / 31 + 4;
+        for (int round = 0; round < rounds && !IsZero<N>(w.a); ++round) {
+            u64 both[N];
+            for (int i = 0; i < N; ++i) both[i] = w.a[i] | w.b[i];
+            const int n = std::max(BitLength<N>(both), 64);
+            u64 ab = (w.a[0] & 0x7FFFFFFF) | (Window33(w.a, n - 33) << 31);
+            u64 bb = (w.b[0] & 0x7FFFFFFF) | (Window33(w.b, n - 33) << 31);
+            int64_t f0 = 1, g0 = 0, f1 = 0, g1 = 1;
+            for (int j = 0; j < 31; ++j) {
+                const u64 odd = u64(0) - (ab & 1);
+                const u64 swap = odd & (u64(0) - u64(ab < bb));
+                const u64 t = (ab ^ bb) & swap;
+                ab ^= t;
+                bb ^= t;
+                const int64_t sw = static_cast<int64_t>(swap);
+                const int64_t tf = (f0 ^ f1) & sw, tg = (g0 ^ g1) & sw;
+                f0 ^= tf;
+                f1 ^= tf;
+                g0 ^= tg;
+                g1 ^= tg;
+                const int64_t so = static_cast<int64_t>(odd);
+                ab -= bb & odd;
+                f0 -= f1 & so;
+                g0 -= g1 & so;
+                ab >>= 1;
+                f1 *= 2;
+                g1 *= 2;
+            }
+            LinearShift(w.na, w.a, w.b, f0, g0);
+            LinearShift(w.nb, w.a, w.b, f1, g1);
+            if (static_cast<int64_t>(w.na[N]) < 0) {
+                Negate<N + 1>(w.na);
+                f0 = -f0;
+                g0 = -g0;
+            }
+            if (static_cast<int64_t>(w.nb[N]) < 0) {
+                Negate<N + 1>(w.nb);
+                f1 = -f1;
+                g1 = -g1;
+            }
+            std::memcpy(w.a, w.na, sizeof w.a);
+            std::memcpy(w.b, w.nb, sizeof w.b);
+            LinearModShift(w.na, w.u, w.v, f0, g0, minv31);
+            LinearModShift(w.nb, w.u, w.v, f1, g1, minv31);
+            std::memcpy(w.u, w.na, sizeof w.u);
+            std::memcpy(w.v, w.nb, sizeof w.v);
+        }
+        static constexpr u64 kOne[N + 1] = {1};
+        if (!IsZero<N>(w.a) || !Equal<N + 1>(w.b, kOne)) return false;  // b is gcd(y, m)
+        Mul(x, w.v, rr_);
+        return true;
+    }
+
     // x.Mul(rx, ax, bx) and y.Mul(ry, ay, by): two independent chains that the
     // processor overlaps.
     static void MulPair(const TMontgomery& x, u64* rx, const u64* ax, const u64* bx, const TMontgomery& y, u64* ry,
@@ -366,6 +462,55 @@ private:
         x[0] <<= 1;
         Finish(x, x, top);
     }
+    // Bits pos .. pos+32 of an N-limb value (pos >= 0, pos + 33 <= 64N).
+    static u64 Window33(const u64* a, int pos) {
+        const int limb = pos / 64, shift = pos % 64;
+        u64 v = a[limb] >> shift;
+        if (shift > 31 && limb + 1 < N) v |= a[limb + 1] << (64 - shift);
+        return v & ((u64(1) << 33) - 1);
+    }
+    // r = (x*f + y*g) / 2^31 as an (N+1)-limb two's complement value, for
+    // x*f + y*g divisible by 2^31.
+    static void LinearShift(u64* r, const u64* x, const u64* y, int64_t f, int64_t g) {
+        LinearCombination(r, x, y, f, g);
+        ShiftRight31(r);
+    }
+    // r = (u*f + v*g) / 2^31 mod m, for u and v below m and |f| + |g| <= 2^31.
+    void LinearModShift(u64* r, const u64* u, const u64* v, int64_t f, int64_t g, u64 minv31) const {
+        LinearCombination(r, u, v, f, g);
+        // Adding k*m makes the value divisible by 2^31; the quotient lies
+        // between -m and 2m.
+        const u64 k = ((r[0] & 0x7FFFFFFF) * minv31) & 0x7FFFFFFF;
+        u128 c = 0;
+        for (int i = 0; i < N; ++i) {
+            c += u128(k) * m_[i] + r[i];
+            r[i] = u64(c);
+            c >>= 64;
+        }
+        r[N] += u64(c);
+        ShiftRight31(r);
+        u64 mm[N + 1];
+        std::memcpy(mm, m_, sizeof m_);
+        mm[N] = 0;
+        if (static_cast<int64_t>(r[N]) < 0)
+            Add<N + 1>(r, r, mm);
+        else if (GreaterOrEqual<N + 1>(r, mm))
+            Sub<N + 1>(r, r, mm);
+    }
+    // r = x*f + y*g, (N+1)-limb two's complement, |f|, |g| <= 2^31.
+    static void LinearCombination(u64* r, const u64* x, const u64* y, int64_t f, int64_t g) {
+        __int128 acc = 0;
+        for (int i = 0; i < N; ++i) {
+            acc += static_cast<__int128>(x[i]) * f + static_cast<__int128>(y[i]) * g;
+            r[i] = u64(acc);
+            acc >>= 64;
+        }
+        r[N] = u64(acc);
+    }
+    static void ShiftRight31(u64* r) {
+        for (int i = 0; i < N; ++i) r[i] = (r[i] >> 31) | (r[i + 1] << 33);
+        r[N] = u64(static_cast<int64_t>(r[N]) >> 31);
+    }
     static unsigned Window(const u64* e, int w) { return unsigned(e[w / 16] >> (4 * (w % 16))) & 15; }
     static void Pick(u64* r, const u64 (*table)[N], unsigned index) {
         std::memset(r, 0, sizeof(u64) * N);
@@ -380,55 +525,5 @@ private:
     u64 one_[N];   // R mod m
     u64 rr_[N];    // R^2 mod m
 };
-
-// x = a^-1 mod m for odd m and 0 < a < m (binary extended Euclid); false when
-// gcd(a, m) is not one.
-template <int N>
-bool InverseOdd(u64* x, const u64* a, const u64* m) {
-    u64 u[N], v[N], x1[N] = {1}, x2[N] = {};
-    std::memcpy(u, a, sizeof u);
-    std::memcpy(v, m, sizeof v);
-    // Invariants: x1*a = u and x2*a = v (mod m).
-    auto halve = [&](u64* w, u64* xw) {
-        u64 carry = 0;
-        if (xw[0] & 1) carry = limbs::Add<N>(xw, xw, m);
-        for (int i = 0; i < N - 1; ++i) xw[i] = (xw[i] >> 1) | (xw[i + 1] << 63);
-        xw[N - 1] = (xw[N - 1] >> 1) | (carry << 63);
-        for (int i = 0; i < N - 1; ++i) w[i] = (w[i] >> 1) | (w[i + 1] << 63);
-        w[N - 1] >>= 1;
-    };
-    auto subMod = [&](u64* r, const u64* b) {
-        if (limbs::Sub<N>(r, r, b)) limbs::Add<N>(r, r, m);
-    };
-    static constexpr u64 kOne[N] = {1};
-    bool found = false;
-    for (;;) {
-        if (limbs::IsZero<N>(u) || limbs::IsZero<N>(v)) break;
-        while ((u[0] & 1) == 0) halve(u, x1);
-        while ((v[0] & 1) == 0) halve(v, x2);
-        if (limbs::Equal<N>(u, kOne)) {
-            std::memcpy(x, x1, sizeof x1);
-            found = true;
-            break;
-        }
-        if (limbs::Equal<N>(v, kOne)) {
-            std::memcpy(x, x2, sizeof x2);
-            found = true;
-            break;
-        }
-        if (limbs::GreaterOrEqual<N>(u, v)) {
-            limbs::Sub<N>(u, u, v);
-            subMod(x1, x2);
-        } else {
-            limbs::Sub<N>(v, v, u);
-            subMod(x2, x1);
-        }
-    }
-    OPENSSL_cleanse(u, sizeof u);
-    OPENSSL_cleanse(v, sizeof v);
-    OPENSSL_cleanse(x1, sizeof x1);
-    OPENSSL_cleanse(x2, sizeof x2);
-    return found;
-}
 
 }  // namespace limbs

@@ -53,9 +53,8 @@ bool CrtPower(const TCrtInput<N>& in, HugeWord& C) {
     mp.FromMont(w.sp, w.sp);
     mq.FromMont(w.sq, w.sq);
     // h = (sp - sq) / q mod p; s = sq + q*h. sq < q < p, so sq is reduced mod p.
-    if (!limbs::InverseOdd<N>(w.qinv, in.q, in.p)) return false;
+    if (!mp.InverseMont(w.qinv, in.q)) return false;
     if (limbs::Sub<N>(w.h, w.sp, w.sq)) limbs::Add<N>(w.h, w.h, in.p);
-    mp.ToMont(w.qinv, w.qinv);
     mp.Mul(w.h, w.h, w.qinv);
     std::memset(w.s, 0, sizeof w.s);
     for (int i = 0; i < N; ++i) {

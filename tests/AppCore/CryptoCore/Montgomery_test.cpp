@@ -72,8 +72,9 @@ void CheckKernels(uint64_t seed) {
         u64 inv[N];
         HugeWord hinv;
         const bool exists = !HugeWordIsZero(ToHuge<N>(a)) && HugeWordInverseMod(ToHuge<N>(a), hm, hinv);
-        ASSERT_EQ(limbs::InverseOdd<N>(inv, a, m), exists) << iter;
+        ASSERT_EQ(!HugeWordIsZero(ToHuge<N>(a)) && mont.InverseMont(inv, a), exists) << iter;
         if (exists) {
+            mont.FromMont(inv, inv);
             ASSERT_EQ(ToHex(ToHuge<N>(inv)), ToHex(hinv)) << iter;
         }
     }
