@@ -199,6 +199,107 @@ inline void Mul4Adx(u64* t, const u64* a, const u64* b, const u64* m, u64 minv) 
     t[4] = t2;
 }
 #undef TEVRO_MONT4_ROUND
+
+// One round of the 8-limb product in the same way; the operands sit in one
+// block (a at 0, m at 64, b at 128, minv at 192) so that one base register
+// serves them all, and ten registers rotate.
+#define TEVRO_MONT8_ROUND(T0, T1, T2, T3, T4, T5, T6, T7, T8, T9, OFF) \
+    "movq " OFF "(%[base]), %%rdx\n\t"     \
+    "xorl %k[lo], %k[lo]\n\t"              \
+    "mulxq 0(%[base]), %[lo], %[hi]\n\t"   \
+    "adcxq %[lo], %" T0 "\n\t"             \
+    "adoxq %[hi], %" T1 "\n\t"             \
+    "mulxq 8(%[base]), %[lo], %[hi]\n\t"   \
+    "adcxq %[lo], %" T1 "\n\t"             \
+    "adoxq %[hi], %" T2 "\n\t"             \
+    "mulxq 16(%[base]), %[lo], %[hi]\n\t"  \
+    "adcxq %[lo], %" T2 "\n\t"             \
+    "adoxq %[hi], %" T3 "\n\t"             \
+    "mulxq 24(%[base]), %[lo], %[hi]\n\t"  \
+    "adcxq %[lo], %" T3 "\n\t"             \
+    "adoxq %[hi], %" T4 "\n\t"             \
+    "mulxq 32(%[base]), %[lo], %[hi]\n\t"  \
+    "adcxq %[lo], %" T4 "\n\t"             \
+    "adoxq %[hi], %" T5 "\n\t"             \
+    "mulxq 40(%[base]), %[lo], %[hi]\n\t"  \
+    "adcxq %[lo], %" T5 "\n\t"             \
+    "adoxq %[hi], %" T6 "\n\t"             \
+    "mulxq 48(%[base]), %[lo], %[hi]\n\t"  \
+    "adcxq %[lo], %" T6 "\n\t"             \
+    "adoxq %[hi], %" T7 "\n\t"             \
+    "mulxq 56(%[base]), %[lo], %[hi]\n\t"  \
+    "adcxq %[lo], %" T7 "\n\t"             \
+    "adoxq %[hi], %" T8 "\n\t"             \
+    "movl $0, %k[lo]\n\t"                  \
+    "adoxq %[lo], %" T9 "\n\t"             \
+    "adcxq %[lo], %" T8 "\n\t"             \
+    "adcxq %[lo], %" T9 "\n\t"             \
+    "movq %" T0 ", %%rdx\n\t"              \
+    "imulq 192(%[base]), %%rdx\n\t"        \
+    "xorl %k[lo], %k[lo]\n\t"              \
+    "mulxq 64(%[base]), %[lo], %[hi]\n\t"  \
+    "adcxq %[lo], %" T0 "\n\t"             \
+    "adoxq %[hi], %" T1 "\n\t"             \
+    "mulxq 72(%[base]), %[lo], %[hi]\n\t"  \
+    "adcxq %[lo], %" T1 "\n\t"             \
+    "adoxq %[hi], %" T2 "\n\t"             \
+    "mulxq 80(%[base]), %[lo], %[hi]\n\t"  \
+    "adcxq %[lo], %" T2 "\n\t"             \
+    "adoxq %[hi], %" T3 "\n\t"             \
+    "mulxq 88(%[base]), %[lo], %[hi]\n\t"  \
+    "adcxq %[lo], %" T3 "\n\t"             \
+    "adoxq %[hi], %" T4 "\n\t"             \
+    "mulxq 96(%[base]), %[lo], %[hi]\n\t"  \
+    "adcxq %[lo], %" T4 "\n\t"             \
+    "adoxq %[hi], %" T5 "\n\t"             \
+    "mulxq 104(%[base]), %[lo], %[hi]\n\t" \
+    "adcxq %[lo], %" T5 "\n\t"             \
+    "adoxq %[hi], %" T6 "\n\t"             \
+    "mulxq 112(%[base]), %[lo], %[hi]\n\t" \
+    "adcxq %[lo], %" T6 "\n\t"             \
+    "adoxq %[hi], %" T7 "\n\t"             \
+    "mulxq 120(%[base]), %[lo], %[hi]\n\t" \
+    "adcxq %[lo], %" T7 "\n\t"             \
+    "adoxq %[hi], %" T8 "\n\t"             \
+    "movl $0, %k[lo]\n\t"                  \
+    "adoxq %[lo], %" T9 "\n\t"             \
+    "adcxq %[lo], %" T8 "\n\t"             \
+    "adcxq %[lo], %" T9 "\n\t"
+
+// t[0..7] = a*b/R before the final subtraction, t[8] the top bit (0 or 1).
+inline void Mul8Adx(u64* t, const u64* a, const u64* b, const u64* m, u64 minv) {
+    struct {
+        u64 a[8], m[8], b[8], minv;
+    } in;
+    std::memcpy(in.a, a, sizeof in.a);
+    std::memcpy(in.m, m, sizeof in.m);
+    std::memcpy(in.b, b, sizeof in.b);
+    in.minv = minv;
+    u64 t0 = 0, t1 = 0, t2 = 0, t3 = 0, t4 = 0, t5 = 0, t6 = 0, t7 = 0, t8 = 0, t9 = 0, lo, hi;
+    asm(TEVRO_MONT8_ROUND("[t0]", "[t1]", "[t2]", "[t3]", "[t4]", "[t5]", "[t6]", "[t7]", "[t8]", "[t9]", "128")
+        TEVRO_MONT8_ROUND("[t1]", "[t2]", "[t3]", "[t4]", "[t5]", "[t6]", "[t7]", "[t8]", "[t9]", "[t0]", "136")
+        TEVRO_MONT8_ROUND("[t2]", "[t3]", "[t4]", "[t5]", "[t6]", "[t7]", "[t8]", "[t9]", "[t0]", "[t1]", "144")
+        TEVRO_MONT8_ROUND("[t3]", "[t4]", "[t5]", "[t6]", "[t7]", "[t8]", "[t9]", "[t0]", "[t1]", "[t2]", "152")
+        TEVRO_MONT8_ROUND("[t4]", "[t5]", "[t6]", "[t7]", "[t8]", "[t9]", "[t0]", "[t1]", "[t2]", "[t3]", "160")
+        TEVRO_MONT8_ROUND("[t5]", "[t6]", "[t7]", "[t8]", "[t9]", "[t0]", "[t1]", "[t2]", "[t3]", "[t4]", "168")
+        TEVRO_MONT8_ROUND("[t6]", "[t7]", "[t8]", "[t9]", "[t0]", "[t1]", "[t2]", "[t3]", "[t4]", "[t5]", "176")
+        TEVRO_MONT8_ROUND("[t7]", "[t8]", "[t9]", "[t0]", "[t1]", "[t2]", "[t3]", "[t4]", "[t5]", "[t6]", "184")
+        : [t0] "+r"(t0), [t1] "+r"(t1), [t2] "+r"(t2), [t3] "+r"(t3), [t4] "+r"(t4), [t5] "+r"(t5), [t6] "+r"(t6),
+          [t7] "+r"(t7), [t8] "+r"(t8), [t9] "+r"(t9), [lo] "=&r"(lo), [hi] "=&r"(hi)
+        : [base] "r"(&in)
+        : "rdx", "cc", "memory");
+    t[0] = t8;
+    t[1] = t9;
+    t[2] = t0;
+    t[3] = t1;
+    t[4] = t2;
+    t[5] = t3;
+    t[6] = t4;
+    t[7] = t5;
+    t[8] = t6;
+    OPENSSL_cleanse(&in, sizeof in);
+}
+#undef TEVRO_MONT8_ROUND
 #endif
 
 // Arithmetic modulo an odd m > 1 of at most N limbs, with R = 2^(64N).
@@ -238,11 +339,14 @@ public:
     // r may be a or b.
     void Mul(u64* r, const u64* a, const u64* b) const {
 #if defined(TEVRO_HAVE_ADX_ASM)
-        if constexpr (N == 4) {
+        if constexpr (N == 4 || N == 8) {
             if (kHasAdx) {
-                u64 t[5];
-                Mul4Adx(t, a, b, m_, minv_);
-                Finish(r, t, t[4]);
+                u64 t[N + 1];
+                if constexpr (N == 4)
+                    Mul4Adx(t, a, b, m_, minv_);
+                else
+                    Mul8Adx(t, a, b, m_, minv_);
+                Finish(r, t, t[N]);
                 return;
             }
         }
