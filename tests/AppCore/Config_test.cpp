@@ -8,11 +8,11 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <ostream>
-#include <sstream>
 
 #include "AppCore/CryptoCore/FileCipher.h"
 #include "AppCore/JsonMembers.h"
 #include "AppCore/Paths.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -96,9 +96,6 @@ std::string HiddenOf(std::string_view pass, std::string_view key) {
 class ConfigTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/tevro_config_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
         savedWorkPath = WorkPath;
         WorkPath = dir.string();
         Paths.reset();
@@ -106,20 +103,15 @@ protected:
     void TearDown() override {
         WorkPath = savedWorkPath;
         Paths.reset();
-        fs::remove_all(dir);
     }
     fs::path File() const { return dir / ".config" / ".config"; }
     void Put(const std::string& text) {
         fs::create_directories(dir / ".config");
         std::ofstream(File(), std::ios::binary) << text;
     }
-    std::string Get() const {
-        std::ifstream f(File(), std::ios::binary);
-        std::stringstream ss;
-        ss << f.rdbuf();
-        return ss.str();
-    }
-    fs::path dir;
+    std::string Get() const { return ReadFileText(File()); }
+    TempFolder tmp;
+    const fs::path dir = tmp.path;
     std::string savedWorkPath;
 };
 

@@ -3,11 +3,10 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "AppCore/FileLocker.h"
 #include "AppCore/Logs.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -16,22 +15,10 @@ namespace {
 class FileLockerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        base = fs::temp_directory_path() / ("locker_" + std::to_string(::getpid()));
-        fs::remove_all(base);
         fs::create_directories(base / "a");
         fs::create_directories(base / "b");
-        ASSERT_TRUE(AppCoreLog.Create("AppCore", (base / "log").string()));
     }
-    void TearDown() override {
-        AppCoreLog.Close();
-        fs::remove_all(base);
-    }
-    std::string Log() {
-        std::ifstream in(base / "log" / "AppCore.log", std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string Log() const { return log.Text(); }
     // Runs TryTakeDescriptor in a child process; its exit code tells the result.
     bool TakeInChild(const fs::path& folder) {
         const pid_t pid = ::fork();
@@ -44,7 +31,9 @@ protected:
         ::waitpid(pid, &status, 0);
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
-    fs::path base;
+    TempFolder tmp;
+    const fs::path base = tmp.path;
+    LogCapture log{AppCoreLog, base};
 };
 
 TEST_F(FileLockerTest, SecondLockFailsWhileFirstIsHeld) {

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -8,27 +7,17 @@
 #include <thread>
 
 #include "AppCore/Logs.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
+// The log folder does not exist yet: the logger makes it.
 class LogsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("logs_test_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    fs::path dir;
+    TempFolder tmp;
+    const fs::path dir = tmp.path / "logs";
 };
 
 TEST(LogLine, FormatWithFixedClock) {
@@ -45,12 +34,12 @@ TEST_F(LogsTest, FileNamesAndLineKinds) {
     EXPECT_TRUE(fs::exists(dir / "MainChain.log.log"));
     core.DoStartProcedure("A.B");
     core.DoEndProcedure("A.B");
-    EXPECT_EQ(ReadAll(dir / "AppCore.log"), "");
+    EXPECT_EQ(ReadFileText(dir / "AppCore.log"), "");
 
     core.DoError("X.Y", "boom");
     core.DoAlert("X.Y", "hi");
     core.DoRequest("X.Y", "raw text");
-    const std::string text = ReadAll(dir / "AppCore.log");
+    const std::string text = ReadFileText(dir / "AppCore.log");
     // Each line: "[" 23-character time "]" then the three fields, CR LF.
     std::istringstream lines(text);
     const std::string expected[] = {"[X.Y][lsError][Error: boom]", "[X.Y][lsAllert][Message: hi]",
@@ -71,16 +60,15 @@ TEST_F(LogsTest, ReopensAfterFolderRemovedOrMoved) {
     log.DoAlert("T", "one");
     fs::remove_all(dir);
     log.DoAlert("T", "two");
-    EXPECT_NE(ReadAll(dir / "AppCore.log").find("[Message: two]"), std::string::npos);
-    EXPECT_EQ(ReadAll(dir / "AppCore.log").find("[Message: one]"), std::string::npos);
+    EXPECT_NE(ReadFileText(dir / "AppCore.log").find("[Message: two]"), std::string::npos);
+    EXPECT_EQ(ReadFileText(dir / "AppCore.log").find("[Message: one]"), std::string::npos);
 
     const fs::path moved = dir.string() + "_moved";
     fs::remove_all(moved);
     fs::rename(dir, moved);
     log.DoAlert("T", "three");
-    EXPECT_EQ(ReadAll(moved / "AppCore.log").find("three"), std::string::npos);
-    EXPECT_NE(ReadAll(dir / "AppCore.log").find("[Message: three]"), std::string::npos);
-    fs::remove_all(moved);
+    EXPECT_EQ(ReadFileText(moved / "AppCore.log").find("three"), std::string::npos);
+    EXPECT_NE(ReadFileText(dir / "AppCore.log").find("[Message: three]"), std::string::npos);
 }
 
 TEST_F(LogsTest, UnwritableFolderNeverThrows) {
@@ -104,7 +92,7 @@ TEST_F(LogsTest, ThreadsWriteWholeLines) {
     std::thread a(writer, 'a'), b(writer, 'b');
     a.join();
     b.join();
-    std::istringstream lines(ReadAll(dir / "Threads.log"));
+    std::istringstream lines(ReadFileText(dir / "Threads.log"));
     std::set<std::string> seen;
     std::string line;
     while (std::getline(lines, line)) {

@@ -1,25 +1,17 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "AppCore/CryptoCore/Sha256.h"
 #include "AppCore/Meta.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 TEST(Meta, VersionForms) {
     EXPECT_EQ(GetVersionBytes(), (TBytes{2, 0, 1, 1, 0, 0, 0}));
@@ -57,14 +49,13 @@ TEST(Meta, ManifestLines) {
 }
 
 TEST(Meta, CreateManifestBesideTheFile) {
-    const fs::path dir = fs::temp_directory_path() / ("manifest_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const TempFolder tmp;
+    const fs::path& dir = tmp.path;
     const std::string content(100000, 'x');
     std::ofstream(dir / "prog", std::ios::binary) << content;
     std::ofstream(dir / "manifest") << "old";
     ASSERT_TRUE(CreateManifest((dir / "prog").string()));
-    const std::string text = ReadAll(dir / "manifest");
+    const std::string text = ReadFileText(dir / "manifest");
     const TDigest d = Sha256Digest(std::string_view(content));
     std::string hex;
     for (uint8_t b : d) {
@@ -81,9 +72,8 @@ TEST(Meta, CreateManifestBesideTheFile) {
 
     // An unreadable program file still gives a manifest, and the failure is told.
     EXPECT_FALSE(CreateManifest((dir / "missing").string()));
-    EXPECT_NE(ReadAll(dir / "manifest").find("\r\nInstalled-Size: 0\r\n"), std::string::npos);
-    EXPECT_NE(ReadAll(dir / "manifest").find("\r\nHash sha256: \r\n"), std::string::npos);
-    fs::remove_all(dir);
+    EXPECT_NE(ReadFileText(dir / "manifest").find("\r\nInstalled-Size: 0\r\n"), std::string::npos);
+    EXPECT_NE(ReadFileText(dir / "manifest").find("\r\nHash sha256: \r\n"), std::string::npos);
 }
 
 }  // namespace

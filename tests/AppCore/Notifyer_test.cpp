@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +8,7 @@
 #include "AppCore/Notifyer.h"
 #include "AppCore/Types.h"
 #include "platform/MainQueue.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -107,26 +104,20 @@ TEST_F(NotifyerTest, UnsubscribeInsideOwnCallback) {
 }
 
 TEST_F(NotifyerTest, FailingCallbackIsLoggedAndOthersStillRun) {
-    const auto dir = std::filesystem::temp_directory_path() / ("notify_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    ASSERT_TRUE(AppCoreLog.Create("AppCore", dir.string()));
+    const TempFolder tmp;
+    const LogCapture log(AppCoreLog, tmp.path);
     notifyer.Subscribe([](const TBytes&) { throw std::runtime_error("bad callback"); }, TEvents::nOnAcceptCC,
                        NewSubscribeToken());
     notifyer.Subscribe(Recorder("B"), TEvents::nOnAcceptCC, NewSubscribeToken());
     notifyer.DoEvent(TEvents::nOnAcceptCC, TBytes{1});
     std::thread([&] { notifyer.DoEvent(TEvents::nOnAcceptCC, TBytes{2}); }).join();
     queue.RunPending();
-    AppCoreLog.Close();
     EXPECT_EQ(got, (std::vector<Delivery>{{"B", {1}, true}, {"B", {2}, true}}));
-    std::ifstream in(dir / "AppCore.log", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
     const std::string line = "][TNotifyer.DoEvent][lsError][Error:  ERROR bad callback]\r\n";
-    const std::string all = text.str();
+    const std::string all = log.Text();
     const size_t first = all.find(line);
     ASSERT_NE(first, std::string::npos) << all;
     EXPECT_NE(all.find(line, first + 1), std::string::npos) << all;
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(NotifyerTest, ChangeConnectedSetsFlagThenRaises) {

@@ -7,6 +7,7 @@
 
 #include "AppCore/Paths.h"
 #include "platform/UserFolders.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -14,16 +15,9 @@ namespace {
 
 class PathsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        work = fs::temp_directory_path() / ("paths_test_" + std::to_string(::getpid()));
-        fs::remove_all(work);
-        fs::create_directories(work);
-    }
-    void TearDown() override {
-        WorkPath = "||";
-        fs::remove_all(work);
-    }
-    fs::path work;
+    void TearDown() override { WorkPath = "||"; }
+    TempFolder tmp;
+    const fs::path work = tmp.path;
 };
 
 TEST_F(PathsTest, AppDataFolderComesFromThePasswordDatabase) {

@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -14,18 +15,6 @@ namespace {
 
 class AtomicFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/tevro_atomic_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    std::string Read(const fs::path& p) {
-        std::ifstream f(p, std::ios::binary);
-        std::stringstream ss;
-        ss << f.rdbuf();
-        return ss.str();
-    }
     // The names in the folder, so a leftover temporary file shows.
     std::vector<std::string> Names() {
         std::vector<std::string> out;
@@ -33,7 +22,8 @@ protected:
         std::sort(out.begin(), out.end());
         return out;
     }
-    fs::path dir;
+    TempFolder tmp;
+    const fs::path dir = tmp.path;
 };
 
 TEST_F(AtomicFileTest, CreatesAndReplacesWithModeAndNoLeftovers) {
@@ -41,7 +31,7 @@ TEST_F(AtomicFileTest, CreatesAndReplacesWithModeAndNoLeftovers) {
     for (const std::string& text : {std::string("first content\r\n"), std::string(), std::string("x\0y", 3)}) {
         std::string err;
         ASSERT_TRUE(platform::WriteFileAtomic(path, text, 0600, &err)) << err;
-        EXPECT_EQ(Read(path), text);
+        EXPECT_EQ(ReadFileText(path), text);
         struct stat st{};
         ASSERT_EQ(stat(path.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -60,7 +50,7 @@ TEST_F(AtomicFileTest, FailureLeavesOldStateAndNamesTheFile) {
         EXPECT_NE(err.find(target.string()), std::string::npos) << err;
     }
     EXPECT_EQ(Names(), std::vector<std::string>{"sub"});
-    EXPECT_EQ(Read(dir / "sub" / "keep"), "kept");
+    EXPECT_EQ(ReadFileText(dir / "sub" / "keep"), "kept");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// A fresh folder for one test, removed afterwards, and a logger pointed into
-// it whose lines the test can read.
+// A fresh folder for one test, removed afterwards, a logger pointed into it
+// whose lines the test can read, and readers of a whole file.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,8 +10,22 @@
 #include <sstream>
 #include <string>
 
+#include "AppCore/ByteIO.h"
 #include "AppCore/Logs.h"
 #include "AppCore/Types.h"
+
+// The whole content of a file; empty when it cannot be read.
+inline std::string ReadFileText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+inline TBytes ReadFileBytes(const std::filesystem::path& file) {
+    const std::string text = ReadFileText(file);
+    return TBytes(text.begin(), text.end());
+}
 
 struct TempFolder {
     std::filesystem::path path;
@@ -40,12 +54,7 @@ public:
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
-    std::string Text() const {
-        std::ifstream in(folder_ / "Captured.log", std::ios::binary);
-        std::stringstream all;
-        all << in.rdbuf();
-        return all.str();
-    }
+    std::string Text() const { return ReadFileText(folder_ / "Captured.log"); }
     TStrings Lines() const {
         TStrings lines;
         std::istringstream in(Text());

@@ -8,10 +8,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "AppCore/Logs.h"
@@ -45,13 +43,7 @@ protected:
         for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
         return names;
     }
-    static std::string FileText(const std::filesystem::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream all;
-        all << in.rdbuf();
-        return all.str();
-    }
-    std::string ListFileText() const { return FileText(folder / "Wallets"); }
+    std::string ListFileText() const { return ReadFileText(folder / "Wallets"); }
     static mode_t ModeOf(const std::filesystem::path& p) {
         struct stat st {};
         return ::stat(p.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;

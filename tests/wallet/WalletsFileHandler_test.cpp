@@ -62,7 +62,7 @@ TEST_F(WalletsFileHandlerTest, SaveAndOpen) {
     EXPECT_EQ(FolderEntries(), (std::set<std::string>{"Wallets", addr}));
     EXPECT_EQ(ModeOf(folder / addr), 0600u);
     // The file is the enciphered record, nothing more.
-    const std::string stored = FileText(folder / addr);
+    const std::string stored = ReadFileText(folder / addr);
     ASSERT_EQ(stored.size(), 520u);
     EXPECT_EQ(DecryptData(TByteView(reinterpret_cast<const uint8_t*>(stored.data()), stored.size()), "secret"),
               MadeWallet(0).ToBytes());

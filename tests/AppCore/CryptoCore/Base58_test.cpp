@@ -1,11 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 #include "AppCore/CryptoCore/Base58.h"
 #include "AppCore/Logs.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -54,23 +51,19 @@ TEST(Base58, RoundTripsKeepLeadingZeros) {
 }
 
 TEST(Base58, RefusedCharactersGiveEmptyAndOneLogLine) {
-    const auto dir = std::filesystem::temp_directory_path() / ("b58log_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
+    const TempFolder tmp;
+    const auto dir = tmp.path / "logs";
     ASSERT_TRUE(CryptoCoreLog.Create("CryptoCore.log", dir.string()));
     for (const char* bad : {"0", "1O", "abcI", "l", "2N Ep", "ab\xc3\xa9", "\x7f"}) {
         EXPECT_TRUE(BytesDecodeBase58(bad).empty()) << bad;
     }
     CryptoCoreLog.Close();
-    std::ifstream in(dir / "CryptoCore.log.log", std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    const std::string text = all.str();
+    const std::string text = ReadFileText(dir / "CryptoCore.log.log");
     EXPECT_NE(text.find("][TEncodingAlphabet.InvalidCharacter: ][lsError][Error: procedureError Invalid character "
                         "value in input \"0\"]\r\n"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("\"\\xC3\"]"), std::string::npos) << text;  // outside bytes are escaped
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
