@@ -1,6 +1,6 @@
 // The private-key operation by the Chinese remainder theorem on fixed limb
-// arrays, and the public-key operation with exponent 3 by two products and
-// two reductions.
+// arrays, and the public-key operation with exponent 3 by Montgomery products
+// (or, for moduli beyond the fixed sizes, two products and two reductions).
 #include "AppCore/CryptoCore/RSAOperations.h"
 
 #include <openssl/crypto.h>
@@ -104,6 +104,27 @@ constexpr auto MakeCrtTable(std::integer_sequence<int, I...>) {
 }
 constexpr auto kCrtTable = MakeCrtTable(std::make_integer_sequence<int, kMaxPrimeLimbs>{});
 
+// M = X^3 mod n for odd n of N limbs and X below n: x*R, then x^2, then x^3
+// by three Montgomery products.
+template <int N>
+void CubeMontgomery(const HugeWord& X, const HugeWord& Nmod, HugeWord& M) {
+    u64 n[N], x[N], xr[N], t[N];
+    limbs::Load<N>(n, Nmod);
+    limbs::Load<N>(x, X);
+    limbs::TMontgomery<N> mont(n);
+    mont.InitPowers();
+    mont.ToMont(xr, x);
+    mont.Mul(t, xr, x);
+    mont.Mul(t, t, xr);
+    limbs::Store<N>(M, t);
+}
+
+template <int... I>
+constexpr auto MakeCubeTable(std::integer_sequence<int, I...>) {
+    return std::array{&CubeMontgomery<I + 1>...};
+}
+constexpr auto kCubeTable = MakeCubeTable(std::make_integer_sequence<int, kMaxPrimeLimbs>{});
+
 // The private-key operation by the Chinese remainder theorem, when the key's
 // two primes are odd, distinct and multiply to its modulus.
 bool TryCrt(const TRSAPrivateKey& Key, const HugeWord& X, HugeWord& C) {
@@ -135,6 +156,13 @@ void RSAPublicOperation(const TRSAPublicKey& Key, const HugeWord& X, HugeWord& M
         hugeword::Compare(X.Data, lx, Key.Modulus.Data, ln) >= 0) {
         HugeWordPowerMod(X, Key.Exponent, Key.Modulus, M);
         return;
+    }
+    if (HugeWordIsOdd(Key.Modulus)) {
+        const int n = limbs::Limbs64Of(Key.Modulus);
+        if (n <= kMaxPrimeLimbs) {
+            kCubeTable[static_cast<size_t>(n - 1)](X, Key.Modulus, M);
+            return;
+        }
     }
     // x^2 mod n, then (x^2 mod n) * x mod n.
     uint32_t prod[2 * kMaxCubeLimbs], quot[2 * kMaxCubeLimbs], sq[kMaxCubeLimbs];

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "AppCore/CryptoCore/RSAKeys.h"
+#include "AppCore/CryptoCore/RSAOperations.h"
 #include "HexNumber.h"
 
 namespace {
@@ -291,6 +292,32 @@ TEST(RSAKeys, OperationArgumentErrors) {
     EXPECT_EQ(RSAEncryptMessage(RSAEncodingBlockType2, key, kHash, buffer), 64);
     EXPECT_EQ(RSADecryptMessage(RSAEncodingBlockType2, pub, buffer, buffer), 32);
     EXPECT_TRUE(std::equal(kHash.begin(), kHash.end(), buffer.begin()));
+}
+
+TEST(RSAKeys, PublicOperationOnEveryModulusKind) {
+    // Odd moduli of the fixed sizes, an even one and one beyond the fixed
+    // sizes, against the plain modular power.
+    HugeWord big;
+    HugeWordRandomLimbs(big, 38);
+    HugeWordSetBit(big, 38 * 32 - 1);
+    HugeWordSetBit0(big);
+    HugeWord even(FixedKey().Modulus);
+    HugeWordShl1(even);
+    for (const HugeWord& n : {FixedKey().Modulus, Hex("fffffffb"), even, big}) {
+        SCOPED_TRACE(ToHex(n));
+        TRSAPublicKey pub;
+        pub.KeySize = 512;
+        pub.Modulus = n;
+        HugeWordAssignWord32(pub.Exponent, 3);
+        for (int i = 0; i < 5; ++i) {
+            HugeWord x, got, want;
+            HugeWordRandomLimbs(x, n.Used);
+            HugeWordMod(x, n, x);
+            RSAPublicOperation(pub, x, got);
+            HugeWordPowerMod(x, pub.Exponent, n, want);
+            EXPECT_EQ(ToHex(got), ToHex(want));
+        }
+    }
 }
 
 }  // namespace
