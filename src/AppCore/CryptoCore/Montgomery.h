@@ -6,6 +6,9 @@
 
 #include <openssl/crypto.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <cpuid.h>
 #endif
@@ -47,6 +50,15 @@ inline bool GreaterOrEqual(const u64* a, const u64* b) {
 // r = a - b; returns the borrow out of the top (0 or 1).
 template <int N>
 inline u64 Sub(u64* r, const u64* a, const u64* b) {
+#if defined(__x86_64__)
+    unsigned char borrow = 0;
+    for (int i = 0; i < N; ++i) {
+        unsigned long long x;
+        borrow = _subborrow_u64(borrow, a[i], b[i], &x);
+        r[i] = x;
+    }
+    return borrow;
+#else
     u64 borrow = 0;
     for (int i = 0; i < N; ++i) {
         u128 x = u128(a[i]) - b[i] - borrow;
@@ -54,11 +66,21 @@ inline u64 Sub(u64* r, const u64* a, const u64* b) {
         borrow = u64(x >> 64) & 1;
     }
     return borrow;
+#endif
 }
 
 // r = a + b; returns the carry out of the top.
 template <int N>
 inline u64 Add(u64* r, const u64* a, const u64* b) {
+#if defined(__x86_64__)
+    unsigned char carry = 0;
+    for (int i = 0; i < N; ++i) {
+        unsigned long long x;
+        carry = _addcarry_u64(carry, a[i], b[i], &x);
+        r[i] = x;
+    }
+    return carry;
+#else
     u64 carry = 0;
     for (int i = 0; i < N; ++i) {
         u128 x = u128(a[i]) + b[i] + carry;
@@ -66,6 +88,7 @@ inline u64 Add(u64* r, const u64* a, const u64* b) {
         carry = u64(x >> 64);
     }
     return carry;
+#endif
 }
 
 // r = mask ? a : b, for a mask of all ones or all zeros.
