@@ -7,7 +7,7 @@
 #include "chain/WalletSigner.h"
 
 TAccountChain::TAccountChain(const std::string& AName)
-    : TBaseChain(AName, TAccountBlockV0::GenerateInitBlock(), TTypesChain::Accounts) {
+    : TKindChain(AName) {
     try {
         FFastIndex = std::make_unique<TFastIndexAccount>(AName);
     } catch (const std::exception& e) {
@@ -15,11 +15,6 @@ TAccountChain::TAccountChain(const std::string& AName)
         throw;
     }
     SyncFastIndex();
-}
-
-std::unique_ptr<TBaseBlock> TAccountChain::BlockForVersion(uint8_t AVersion) const {
-    if (AVersion != 0) return nullptr;
-    return std::make_unique<TAccountBlockV0>();
 }
 
 bool TAccountChain::SyncFastIndex() {

@@ -10,16 +10,17 @@
 #include <vector>
 
 #include "chain/AccountBlock.h"
-#include "chain/BaseChain.h"
+#include "chain/ChainNames.h"
 #include "chain/FastIndexAccount.h"
+#include "chain/KindChain.h"
 #include "wallet/WalletTypes.h"
 
-class TAccountChain : public TBaseChain {
+class TAccountChain : public TKindChain<TAccountBlockV0> {
 public:
     // Opens the chain and its account index (AccountChain in the chain and
     // fast-index folders), completing the index from the chain's blocks when
     // it lags.
-    explicit TAccountChain(const std::string& AName = "AccountChain");
+    explicit TAccountChain(const std::string& AName = ChainNames::Accounts);
     const char* ClassName() const override { return "TAccountChain"; }
 
     // Approves the pending registrations: each whose address is the digest
@@ -39,7 +40,6 @@ public:
     TFastIndexAccount& FastIndex() { return *FFastIndex; }
 
 protected:
-    std::unique_ptr<TBaseBlock> BlockForVersion(uint8_t AVersion) const override;
     void AddToFastIndex(TByteView AData) override;
     bool FlushFastIndex() override;
     TApprovePolicy ApprovePolicy() const override { return {true, true}; }

@@ -16,7 +16,7 @@ std::string ChainPath(const std::string& AName) {
 
 }  // namespace
 
-TBaseChain::TBaseChain(const std::string& AName, TByteView Data, TTypesChain)
+TBaseChain::TBaseChain(const std::string& AName, TByteView Data)
     : FPath(ChainPath(AName)), FName(AName) {
     ChainFile = std::make_unique<TChainFile>(FPath, Data);
 }

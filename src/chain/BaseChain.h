@@ -91,7 +91,7 @@ public:
 protected:
     // Opens the chain AName in the running network's chain folder, creating
     // it with the genesis image `Data`. Throws std::runtime_error on failure.
-    TBaseChain(const std::string& AName, TByteView Data, TTypesChain AtypeChain);
+    TBaseChain(const std::string& AName, TByteView Data);
 
     // A new empty block object of the kind's class for a version, or null for
     // a version the kind does not know (such images are never approved).

@@ -29,33 +29,15 @@ void PrintFinalization() {
 }
 
 // The image size table answers each kind's genesis length: the index rebuild
-// walks a data file by it. A kind whose record disagrees is a build fault.
-template <class TBlock>
-void CheckImageSize() {
-    const int64_t size = BlockSizeByType(TBlock::KindOfBlock, 0);
-    if (size != static_cast<int64_t>(TBlock::GenerateInitBlock().size()))
-        throw std::logic_error("the image size of kind " + TypesChainToStr(TBlock::KindOfBlock) +
-                               " does not match its genesis block");
+// walks a data file by it.
+template <class... TChains>
+constexpr bool ImageSizesMatch() {
+    return ((BlockSizeByType(TChains::BlockType::KindOfBlock, 0) ==
+             static_cast<int64_t>(TChains::BlockType::ImageSize)) && ...);
 }
-
-void CheckImageSizes() {
-    CheckImageSize<TMainBlockV0>();
-    CheckImageSize<TAccountBlockV0>();
-    CheckImageSize<TMultiSignBlockV0>();
-    CheckImageSize<TVotingResultBlockV0>();
-    CheckImageSize<TCommissionBlockV0>();
-    CheckImageSize<TTokensBlockV0>();
-    CheckImageSize<TTransferBlockV0>();
-    CheckImageSize<TMiningBlockV0>();
-    CheckImageSize<TServiceBlockV0>();
-    CheckImageSize<TServiceResultBlockV0>();
-    CheckImageSize<TMinedBlockV0>();
-}
-
-template <class TChain>
-std::unique_ptr<TChain> OpenKindChain(const char* AName, TTypesChain kind) {
-    return std::make_unique<TChain>(AName, TChain::BlockType::GenerateInitBlock(), kind);
-}
+static_assert(ImageSizesMatch<TMainChain, TAccountChain, TMultiSignChain, TVotingResultChain, TCommissionChain,
+                              TTokensChain, TTransferChain, TMiningChain, TServiceChain, TServiceResultChain,
+                              TMinedChain>());
 
 }  // namespace
 
@@ -63,7 +45,6 @@ TBlockChainCore::TBlockChainCore() {
     static std::once_flag finalization;
     std::call_once(finalization, [] { std::atexit(PrintFinalization); });
     try {
-        CheckImageSizes();
         if (!Paths) throw std::runtime_error("no data folders are set for the running network");
         // The folder goes with its files: a first start, or a start after the
         // chains were deleted, creates it.
@@ -75,15 +56,15 @@ TBlockChainCore::TBlockChainCore() {
 
         MainChain = std::make_unique<TMainChain>(ChainNames::Main);
         AccountsChain = std::make_unique<TAccountChain>(ChainNames::Accounts);
-        MultiSignChain = OpenKindChain<TMultiSignChain>(ChainNames::MultiSign, TTypesChain::MultiSigns);
-        VotingResultChain = OpenKindChain<TVotingResultChain>(ChainNames::VotingResult, TTypesChain::VotingResults);
-        CommissionChain = OpenKindChain<TCommissionChain>(ChainNames::Commission, TTypesChain::Commissions);
+        MultiSignChain = std::make_unique<TMultiSignChain>(ChainNames::MultiSign);
+        VotingResultChain = std::make_unique<TVotingResultChain>(ChainNames::VotingResult);
+        CommissionChain = std::make_unique<TCommissionChain>(ChainNames::Commission);
         TokensChain = std::make_unique<TTokensChain>(ChainNames::Tokens);
         TransfersChain = std::make_unique<TTransferChain>(ChainNames::Transfers);
-        MiningChain = OpenKindChain<TMiningChain>(ChainNames::Mining, TTypesChain::Mining);
-        ServiceChain = OpenKindChain<TServiceChain>(ChainNames::Service, TTypesChain::Service);
-        ServiceResultChain = OpenKindChain<TServiceResultChain>(ChainNames::ServiceResult, TTypesChain::ServiceResult);
-        MinedChain = OpenKindChain<TMinedChain>(ChainNames::Mined, TTypesChain::Mined);
+        MiningChain = std::make_unique<TMiningChain>(ChainNames::Mining);
+        ServiceChain = std::make_unique<TServiceChain>(ChainNames::Service);
+        ServiceResultChain = std::make_unique<TServiceResultChain>(ChainNames::ServiceResult);
+        MinedChain = std::make_unique<TMinedChain>(ChainNames::Mined);
 
         FLinkChain = {MainChain.get(),     AccountsChain.get(), MultiSignChain.get(), VotingResultChain.get(),
                       CommissionChain.get(), TokensChain.get(),  TransfersChain.get(), MiningChain.get(),

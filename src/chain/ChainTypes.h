@@ -103,7 +103,33 @@ struct THelpInfoMainChain {
 // The stored image size of a (kind, version): the version-0 size of every kind
 // that has a chain, versions 0-3 of the fast-index images, and version 1 of
 // the main and transfer kinds; -1 for any other pair.
-int64_t BlockSizeByType(TTypesChain TypeBlock, uint8_t VersionData);
+constexpr int64_t BlockSizeByType(TTypesChain TypeBlock, uint8_t VersionData) {
+    // Image size = 122 header bytes + the kind's record.
+    constexpr int64_t H = THeader::Size;
+    switch (TypeBlock) {
+        case TTypesChain::Main: return VersionData <= 1 ? H + 101 : -1;
+        case TTypesChain::Accounts: return VersionData == 0 ? H + 192 : -1;
+        case TTypesChain::Tokens: return VersionData == 0 ? H + 134 : -1;
+        case TTypesChain::Transfers: return VersionData <= 1 ? H + 104 : -1;
+        case TTypesChain::MultiSigns: return VersionData == 0 ? H + 440 : -1;
+        case TTypesChain::VotingResults: return VersionData == 0 ? H + 97 : -1;
+        case TTypesChain::Commissions: return VersionData == 0 ? H + 112 : -1;
+        case TTypesChain::Mining: return VersionData == 0 ? H + 72 : -1;
+        case TTypesChain::FastIndex:
+            switch (VersionData) {
+                case 0: return H + 40;  // account index
+                case 1: return H + 16;  // token index
+                case 2: return H + 24;  // balances index
+                case 3: return H + 40;  // service index
+                default: return -1;
+            }
+        case TTypesChain::Service: return VersionData == 0 ? H + 112 : -1;
+        case TTypesChain::ServiceResult: return VersionData == 0 ? H + 180 : -1;
+        case TTypesChain::Mined: return VersionData == 0 ? H + 88 : -1;
+        case TTypesChain::VoteRequest: return -1;
+    }
+    return -1;
+}
 
 // Unix seconds as UTC "yyyy.mm.dd hh:nn:ss" (empty when the value has no
 // calendar date in the years 1 to 9999).

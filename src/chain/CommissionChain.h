@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "chain/ChainNames.h"
 #include "chain/KindBlock.h"
 #include "chain/KindChain.h"
 #include "chain/SignedTrx.h"
@@ -46,8 +47,7 @@ public:
 
 class TCommissionChain : public TKindChain<TCommissionBlockV0> {
 public:
-    TCommissionChain(const std::string& AName, TByteView Data, TTypesChain AtypeChain)
-        : TKindChain(AName, Data, AtypeChain) {}
+    explicit TCommissionChain(const std::string& AName = ChainNames::Commission) : TKindChain(AName) {}
     const char* ClassName() const override { return "TCommissionChain"; }
 
     // The five fees of the last stored block (CommTransOrigCoin, CommRecService,

@@ -3,15 +3,6 @@
 #include "AppCore/Logs.h"
 #include "chain/WalletSigner.h"
 
-TMainChain::TMainChain(const std::string& AName)
-    : TBaseChain(AName, TMainBlockV0::GenerateInitBlock(), TTypesChain::Main) {}
-
-std::unique_ptr<TBaseBlock> TMainChain::BlockForVersion(uint8_t AVersion) const {
-    if (AVersion == 0) return std::make_unique<TMainBlockV0>();
-    if (AVersion == 1) return std::make_unique<TMainBlockV1>();
-    return nullptr;
-}
-
 std::vector<THelpInfoMainChain> TMainChain::ApproveBlocks(const TWallet& Awallet) {
     return RunApproveLoop(SignWithWallet(Awallet));
 }

@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "chain/BaseChain.h"
+#include "chain/ChainNames.h"
+#include "chain/KindChain.h"
 #include "chain/MainBlock.h"
 #include "wallet/WalletTypes.h"
 
-class TMainChain : public TBaseChain {
+class TMainChain : public TKindChain<TMainBlockV0, TMainBlockV1> {
 public:
-    explicit TMainChain(const std::string& AName = "MainChain");
+    explicit TMainChain(const std::string& AName = ChainNames::Main) : TKindChain(AName) {}
     const char* ClassName() const override { return "TMainChain"; }
 
     // Signs every pending image with the open wallet and appends it.
@@ -21,6 +22,5 @@ public:
     std::vector<THelpInfoMainChain> ApproveBlocks2(uint64_t APrivKeyID, const TPrivateKey& APrivKey);
 
 protected:
-    std::unique_ptr<TBaseBlock> BlockForVersion(uint8_t AVersion) const override;
     void AfterApprove(const TBaseBlock& ABlock, bool AWritten) override;
 };

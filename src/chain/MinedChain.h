@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "chain/ChainNames.h"
 #include "chain/KindBlock.h"
 #include "chain/KindChain.h"
 #include "chain/SignedTrx.h"
@@ -48,8 +49,7 @@ public:
 
 class TMinedChain : public TKindChain<TMinedBlockV0> {
 public:
-    TMinedChain(const std::string& AName, TByteView Data, TTypesChain AtypeChain)
-        : TKindChain(AName, Data, AtypeChain) {}
+    explicit TMinedChain(const std::string& AName = ChainNames::Mined) : TKindChain(AName) {}
     const char* ClassName() const override { return "TMinedChain"; }
 
     // Signs and writes every pending block under the chain's lock, then

@@ -14,8 +14,8 @@ std::string TMiningBlockV0::GetString() const {
            UInt64Text(Trx.MiningInfo.OwnerID);
 }
 
-TMiningChain::TMiningChain(const std::string& AName, TByteView Data, TTypesChain AtypeChain)
-    : TKindChain(AName, Data, AtypeChain) {
+TMiningChain::TMiningChain(const std::string& AName)
+    : TKindChain(AName) {
     LoadQMs();
 }
 

@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "chain/ChainNames.h"
 #include "chain/KindBlock.h"
 #include "chain/KindChain.h"
 #include "chain/SignedTrx.h"
@@ -49,7 +50,7 @@ public:
 class TMiningChain : public TKindChain<TMiningBlockV0> {
 public:
     // Opens the chain and loads its holders.
-    TMiningChain(const std::string& AName, TByteView Data, TTypesChain AtypeChain);
+    explicit TMiningChain(const std::string& AName = ChainNames::Mining);
     const char* ClassName() const override { return "TMiningChain"; }
 
     // The holders in block order (block 1 first), duplicates kept.

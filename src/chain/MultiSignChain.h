@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "chain/ChainNames.h"
 #include "chain/KindBlock.h"
 #include "chain/KindChain.h"
 #include "chain/SignedTrx.h"
@@ -78,7 +79,6 @@ public:
 
 class TMultiSignChain : public TKindChain<TMultiSignBlockV0> {
 public:
-    TMultiSignChain(const std::string& AName, TByteView Data, TTypesChain AtypeChain)
-        : TKindChain(AName, Data, AtypeChain) {}
+    explicit TMultiSignChain(const std::string& AName = ChainNames::MultiSign) : TKindChain(AName) {}
     const char* ClassName() const override { return "TMultiSignChain"; }
 };

@@ -16,8 +16,8 @@ std::string TServiceBlockV0::GetString() const {
            "\r\nName: " + i.Name.ToString() + "\r\nUnixTime: " + UtcDateTimeText(i.UnixTime);
 }
 
-TServiceChain::TServiceChain(const std::string& AName, TByteView Data, TTypesChain AtypeChain)
-    : TKindChain(AName, Data, AtypeChain), FastIndex(std::make_unique<TFastIndexService>(AName)) {
+TServiceChain::TServiceChain(const std::string& AName)
+    : TKindChain(AName), FastIndex(std::make_unique<TFastIndexService>(AName)) {
     // A lagging index is completed from the chain; one that cannot be is an
     // error the chain core reports.
     if (!SyncFastIndex()) throw std::runtime_error("the service index " + FastIndex->Path() + " cannot follow " + FName);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "chain/FastIndexService.h"
+#include "chain/ChainNames.h"
 #include "chain/KindBlock.h"
 #include "chain/KindChain.h"
 #include "chain/SignedTrx.h"
@@ -47,7 +48,7 @@ class TServiceChain : public TKindChain<TServiceBlockV0> {
 public:
     // Opens the chain, then its fast index under the same name, completing the
     // index from the chain when it lags.
-    TServiceChain(const std::string& AName, TByteView Data, TTypesChain AtypeChain);
+    explicit TServiceChain(const std::string& AName = ChainNames::Service);
     ~TServiceChain() override;
     const char* ClassName() const override { return "TServiceChain"; }
 

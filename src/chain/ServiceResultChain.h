@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "chain/ChainNames.h"
 #include "chain/KindBlock.h"
 #include "chain/KindChain.h"
 #include "chain/SignedTrx.h"
@@ -47,8 +48,7 @@ public:
 
 class TServiceResultChain : public TKindChain<TServiceResultBlockV0> {
 public:
-    TServiceResultChain(const std::string& AName, TByteView Data, TTypesChain AtypeChain)
-        : TKindChain(AName, Data, AtypeChain) {}
+    explicit TServiceResultChain(const std::string& AName = ChainNames::ServiceResult) : TKindChain(AName) {}
     const char* ClassName() const override { return "TServiceResultChain"; }
 
     // Signs and writes every pending result; whether its service exists is

@@ -15,14 +15,9 @@ std::string BytesText(TByteView b) {
 }  // namespace
 
 TTokensChain::TTokensChain(const std::string& AName)
-    : TBaseChain(AName, TTokensBlockV0::GenerateInitBlock(), TTypesChain::Tokens),
+    : TKindChain(AName),
       FFastIndex(std::make_unique<TFastIndexTokens>(AName)) {
     SyncFastIndex();
-}
-
-std::unique_ptr<TBaseBlock> TTokensChain::BlockForVersion(uint8_t AVersion) const {
-    if (AVersion != 0) return nullptr;
-    return std::make_unique<TTokensBlockV0>();
 }
 
 bool TTokensChain::SyncFastIndex() {

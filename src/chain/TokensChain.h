@@ -7,16 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "chain/BaseChain.h"
+#include "chain/ChainNames.h"
 #include "chain/FastIndexTokens.h"
+#include "chain/KindChain.h"
 #include "chain/TokensBlock.h"
 #include "wallet/WalletTypes.h"
 
-class TTokensChain : public TBaseChain {
+class TTokensChain : public TKindChain<TTokensBlockV0> {
 public:
     // Opens the chain and its token index (TokensChain in the chain and
     // fast-index folders), completing the index when it lags.
-    explicit TTokensChain(const std::string& AName = "TokensChain");
+    explicit TTokensChain(const std::string& AName = ChainNames::Tokens);
     const char* ClassName() const override { return "TTokensChain"; }
 
     // Approves the pending tokens whose symbol is not yet registered.
@@ -33,7 +34,6 @@ public:
     TFastIndexTokens& FastIndex() { return *FFastIndex; }
 
 protected:
-    std::unique_ptr<TBaseBlock> BlockForVersion(uint8_t AVersion) const override;
     void AddToFastIndex(TByteView AData) override;
     bool FlushFastIndex() override;
     bool AcceptBlock(TBaseBlock& ABlock) override;

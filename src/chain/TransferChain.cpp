@@ -14,7 +14,7 @@ const TTransferInfoV0& InfoOf(const TBaseBlock& b) { return static_cast<const TT
 }  // namespace
 
 TTransferChain::TTransferChain(const std::string& AName)
-    : TBaseChain(AName, TTransferBlockV0::GenerateInitBlock(), TTypesChain::Transfers),
+    : TKindChain(AName),
       FFastIndex(std::make_unique<TFastIndexBalances>(AName)) {
     const uint64_t last = GetLastBlockID();
     const std::optional<uint64_t> applied = FFastIndex->AppliedThrough();
@@ -27,12 +27,6 @@ TTransferChain::TTransferChain(const std::string& AName)
     }
     FIndexedThrough = from - 1;
     SyncFastIndex();
-}
-
-std::unique_ptr<TBaseBlock> TTransferChain::BlockForVersion(uint8_t AVersion) const {
-    if (AVersion == 0) return std::make_unique<TTransferBlockV0>();
-    if (AVersion == 1) return std::make_unique<TTransferBlockV1>();
-    return nullptr;
 }
 
 bool TTransferChain::ApplyImage(TByteView AData) {

@@ -10,18 +10,19 @@
 #include <string>
 #include <vector>
 
-#include "chain/BaseChain.h"
 #include "chain/ChainInfo.h"
+#include "chain/ChainNames.h"
 #include "chain/FastIndexBalances.h"
+#include "chain/KindChain.h"
 #include "chain/TransferBlock.h"
 #include "wallet/WalletTypes.h"
 
-class TTransferChain : public TBaseChain {
+class TTransferChain : public TKindChain<TTransferBlockV0, TTransferBlockV1> {
 public:
     // Opens the chain and its balances index (TransfersChain in the chain and
     // fast-index folders), completing the index from the chain's blocks when
     // a crash left it behind, and building it again when it cannot tell.
-    explicit TTransferChain(const std::string& AName = "TransfersChain");
+    explicit TTransferChain(const std::string& AName = ChainNames::Transfers);
     const char* ClassName() const override { return "TTransferChain"; }
 
     // Approves the pending transfers that pass the balance rule: the sender
@@ -45,7 +46,6 @@ public:
     TFastIndexBalances& FastIndex() { return *FFastIndex; }
 
 protected:
-    std::unique_ptr<TBaseBlock> BlockForVersion(uint8_t AVersion) const override;
     void AddToFastIndex(TByteView AData) override;
     bool FlushFastIndex() override;
     TApprovePolicy ApprovePolicy() const override { return {true, true}; }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "chain/ChainNames.h"
 #include "chain/KindBlock.h"
 #include "chain/KindChain.h"
 #include "chain/SignedTrx.h"
@@ -44,7 +45,6 @@ public:
 
 class TVotingResultChain : public TKindChain<TVotingResultBlockV0> {
 public:
-    TVotingResultChain(const std::string& AName, TByteView Data, TTypesChain AtypeChain)
-        : TKindChain(AName, Data, AtypeChain) {}
+    explicit TVotingResultChain(const std::string& AName = ChainNames::VotingResult) : TKindChain(AName) {}
     const char* ClassName() const override { return "TVotingResultChain"; }
 };

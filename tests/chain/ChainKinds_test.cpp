@@ -198,8 +198,8 @@ TEST_F(ChainKindsTest, VotingResultByteAndTimeAndTexts) {
 }
 
 TEST_F(ChainKindsTest, StoredOnlyChainsReadVersionZeroOnly) {
-    TMultiSignChain multi("MultiSignChain", TMultiSignBlockV0::GenerateInitBlock(), TTypesChain::MultiSigns);
-    TCommissionChain comm("CommissionChain", TCommissionBlockV0::GenerateInitBlock(), TTypesChain::Commissions);
+    TMultiSignChain multi("MultiSignChain");
+    TCommissionChain comm("CommissionChain");
     EXPECT_EQ(comm.GetCommissions(), (std::vector<uint64_t>{0, 0, 0, 0, 0}));
 
     TCommissionTrxV0 c;
@@ -269,14 +269,14 @@ struct RuleCase {
 };
 
 template <class TChain>
-void RunRuleCase(const RuleCase& c, const std::string& chainName, TTypesChain kind) {
+void RunRuleCase(const RuleCase& c, const std::string& chainName) {
     SCOPED_TRACE(c.name);
     std::error_code ec;
     std::filesystem::remove_all(Paths->GetPathBlockChain() + "/" + chainName, ec);
     std::filesystem::remove_all(Paths->GetPathBlockChain() + "/" + chainName + "Index", ec);
     std::filesystem::remove_all(Paths->GetPathFastIndex() + "/" + chainName, ec);
     std::filesystem::remove_all(Paths->GetPathFastIndex() + "/" + chainName + "Index", ec);
-    TChain chain(chainName, TChain::BlockType::GenerateInitBlock(), kind);
+    TChain chain(chainName);
     for (const TBytes& image : c.before) chain.SetBlock(image);
     ASSERT_EQ(chain.RunApproveLoop(TestSign).size(), c.before.size());
     const uint64_t first = chain.GetLastBlockID() + 1;
@@ -304,7 +304,7 @@ TEST_F(ChainKindsTest, ApprovalRulesPerKind) {
         {"owner already recorded", {MiningImage(5)}, {MiningImage(5)}, {}},
         {"version 1 skipped", {}, {MiningImage(7, 1), MiningImage(8)}, {1}},
     };
-    for (const RuleCase& c : mining) RunRuleCase<TMiningChain>(c, "MiningChain", TTypesChain::Mining);
+    for (const RuleCase& c : mining) RunRuleCase<TMiningChain>(c, "MiningChain");
 
     const std::vector<RuleCase> service = {
         {"name already taken", {ServiceImage("alpha")}, {ServiceImage("alpha")}, {}},
@@ -312,25 +312,24 @@ TEST_F(ChainKindsTest, ApprovalRulesPerKind) {
         {"names differing in case", {ServiceImage("Gamma")}, {ServiceImage("gamma")}, {0}},
         {"version 1 skipped", {}, {ServiceImage("delta", 1), ServiceImage("delta")}, {1}},
     };
-    for (const RuleCase& c : service) RunRuleCase<TServiceChain>(c, "ServicesChain", TTypesChain::Service);
+    for (const RuleCase& c : service) RunRuleCase<TServiceChain>(c, "ServicesChain");
 
     const std::vector<RuleCase> results = {
         {"every result, also of a service that does not exist", {}, {ResultImage(1), ResultImage(99)}, {0, 1}},
         {"version 1 skipped", {}, {ResultImage(1, 1)}, {}},
     };
     for (const RuleCase& c : results)
-        RunRuleCase<TServiceResultChain>(c, "ServicesResultChain", TTypesChain::ServiceResult);
+        RunRuleCase<TServiceResultChain>(c, "ServicesResultChain");
 
     const std::vector<RuleCase> mined = {
         {"every record, consecutive numbers", {MinedImage(1)}, {MinedImage(2), MinedImage(3)}, {0, 1}},
         {"version 1 skipped", {}, {MinedImage(4, 1)}, {}},
     };
-    for (const RuleCase& c : mined) RunRuleCase<TMinedChain>(c, "MinedChain", TTypesChain::Mined);
+    for (const RuleCase& c : mined) RunRuleCase<TMinedChain>(c, "MinedChain");
 }
 
 TEST_F(ChainKindsTest, MiningHoldersFollowEveryWrittenBlockAndReload) {
-    auto chain = std::make_unique<TMiningChain>("MiningChain", TMiningBlockV0::GenerateInitBlock(),
-                                                TTypesChain::Mining);
+    auto chain = std::make_unique<TMiningChain>("MiningChain");
     EXPECT_TRUE(chain->GetQMs().empty());
     EXPECT_FALSE(chain->CheckOwner(0));
     chain->SetBlock(MiningImage(4));
@@ -348,15 +347,14 @@ TEST_F(ChainKindsTest, MiningHoldersFollowEveryWrittenBlockAndReload) {
     EXPECT_FALSE(chain->CheckOwner(3));
 
     chain.reset();
-    chain = std::make_unique<TMiningChain>("MiningChain", TMiningBlockV0::GenerateInitBlock(), TTypesChain::Mining);
+    chain = std::make_unique<TMiningChain>("MiningChain");
     EXPECT_EQ(chain->GetQMs(), holders);
     EXPECT_TRUE(chain->CheckOwner(4));
 }
 
 TEST_F(ChainKindsTest, ServiceIndexLookupsReopenAndCatchUp) {
     const auto open = [] {
-        return std::make_unique<TServiceChain>("ServicesChain", TServiceBlockV0::GenerateInitBlock(),
-                                               TTypesChain::Service);
+        return std::make_unique<TServiceChain>("ServicesChain");
     };
     auto chain = open();
     EXPECT_EQ(chain->GetIDService("alpha"), 0u);
@@ -387,7 +385,7 @@ TEST_F(ChainKindsTest, WalletApprovalsSignAndMinedClearsTheTrigger) {
     ASSERT_FALSE(wallet.IsEmpty());
     const uint64_t savedID = WalletID;
     WalletID = 12;
-    TMinedChain mined("MinedChain", TMinedBlockV0::GenerateInitBlock(), TTypesChain::Mined);
+    TMinedChain mined("MinedChain");
     TMinedTrxV0 t;
     t.MinedInfo = {{}, 12, 40, 1000};
     ASSERT_TRUE(t.SignTrx(wallet));

@@ -40,7 +40,7 @@ using TTestBlock = TKindBlock<TTestTrx, TTypesChain::Transfers>;
 class TTestChain : public TBaseChain {
 public:
     explicit TTestChain(const std::string& AName = "TestChain")
-        : TBaseChain(AName, TTestBlock::GenerateInitBlock(), TTypesChain::Transfers) {}
+        : TBaseChain(AName, TTestBlock::GenerateInitBlock()) {}
 
     const char* ClassName() const override { return "TTestChain"; }
 
