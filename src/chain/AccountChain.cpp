@@ -4,7 +4,6 @@
 #include "AppCore/Logs.h"
 #include "AppCore/Notifyer.h"
 #include "chain/FastIndexSync.h"
-#include "chain/WalletSigner.h"
 
 TAccountChain::TAccountChain(const std::string& AName)
     : TKindChain(AName) {
@@ -59,14 +58,6 @@ std::vector<THelpInfoMainChain> TAccountChain::Approve(const TBlockSigner& ASign
         AccountChainLog.DoError("TAccountChain.ApproveBlocks", std::string(" ERROR ") + e.what());
         return {};
     }
-}
-
-std::vector<THelpInfoMainChain> TAccountChain::ApproveBlocks(const TWallet& Awallet) {
-    return Approve(SignWithWallet(Awallet));
-}
-
-std::vector<THelpInfoMainChain> TAccountChain::ApproveBlocks2(uint64_t APrivKeyID, const TPrivateKey& APrivKey) {
-    return Approve(SignWithKey(APrivKeyID, APrivKey));
 }
 
 uint64_t TAccountChain::GetID(const THash& AHash) const { return FFastIndex->GetID(AHash); }

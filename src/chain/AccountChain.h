@@ -27,8 +27,8 @@ public:
     // of its key and not yet registered is signed with the open wallet,
     // appended and indexed (raising nOnAcceptCC). A failure is logged and
     // answers an empty list.
-    std::vector<THelpInfoMainChain> ApproveBlocks(const TWallet& Awallet);
-    std::vector<THelpInfoMainChain> ApproveBlocks2(uint64_t APrivKeyID, const TPrivateKey& APrivKey);
+    using TBaseChain::ApproveBlocks;
+    using TBaseChain::ApproveBlocks2;
 
     // The account id of an address; all ones when it is not registered.
     uint64_t GetID(const THash& AHash) const;
@@ -45,12 +45,12 @@ protected:
     TApprovePolicy ApprovePolicy() const override { return {true, true}; }
     bool AcceptBlock(TBaseBlock& ABlock) override;
     void AfterApprove(const TBaseBlock& ABlock, bool AWritten) override;
+    std::vector<THelpInfoMainChain> Approve(const TBlockSigner& ASign) override;
 
 private:
     // Indexes the image of block AID; true when indexed.
     bool IndexImage(uint64_t AID, TByteView AData);
     bool SyncFastIndex();
-    std::vector<THelpInfoMainChain> Approve(const TBlockSigner& ASign);
 
     std::unique_ptr<TFastIndexAccount> FFastIndex;
 };

@@ -107,6 +107,16 @@ protected:
     // the loop tried to write; the kinds write their log lines here.
     virtual void AfterApprove(const TBaseBlock& ABlock, bool AWritten);
 
+    // The approve loop signed with the open wallet (SignBlock), and with an
+    // explicit signer id and key (SignBlock2); the kinds that approve blocks
+    // make them public.
+    std::vector<THelpInfoMainChain> ApproveBlocks(const TWallet& Awallet) { return Approve(SignWithWallet(Awallet)); }
+    std::vector<THelpInfoMainChain> ApproveBlocks2(uint64_t APrivKeyID, const TPrivateKey& APrivKey) {
+        return Approve(SignWithKey(APrivKeyID, APrivKey));
+    }
+    // What both run: the approve loop, by default.
+    virtual std::vector<THelpInfoMainChain> Approve(const TBlockSigner& ASign) { return RunApproveLoop(ASign); }
+
     std::string Label(const char* operation) const;
 
     std::unique_ptr<TChainFile> ChainFile;

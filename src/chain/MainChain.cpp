@@ -1,15 +1,6 @@
 #include "chain/MainChain.h"
 
 #include "AppCore/Logs.h"
-#include "chain/WalletSigner.h"
-
-std::vector<THelpInfoMainChain> TMainChain::ApproveBlocks(const TWallet& Awallet) {
-    return RunApproveLoop(SignWithWallet(Awallet));
-}
-
-std::vector<THelpInfoMainChain> TMainChain::ApproveBlocks2(uint64_t APrivKeyID, const TPrivateKey& APrivKey) {
-    return RunApproveLoop(SignWithKey(APrivKeyID, APrivKey));
-}
 
 void TMainChain::AfterApprove(const TBaseBlock& ABlock, bool AWritten) {
     if (!AWritten) return;

@@ -16,10 +16,9 @@ public:
     explicit TMainChain(const std::string& AName = ChainNames::Main) : TKindChain(AName) {}
     const char* ClassName() const override { return "TMainChain"; }
 
-    // Signs every pending image with the open wallet and appends it.
-    std::vector<THelpInfoMainChain> ApproveBlocks(const TWallet& Awallet);
-    // The same with an explicit signer id and key.
-    std::vector<THelpInfoMainChain> ApproveBlocks2(uint64_t APrivKeyID, const TPrivateKey& APrivKey);
+    // Sign every pending image and append it.
+    using TBaseChain::ApproveBlocks;
+    using TBaseChain::ApproveBlocks2;
 
 protected:
     void AfterApprove(const TBaseBlock& ABlock, bool AWritten) override;

@@ -15,8 +15,8 @@ std::string TMinedBlockV0::GetString() const {
            "\r\nFromBlock: " + UInt64Text(i.FromBlock) + "\r\nDateTime: " + UtcDateTimeText(i.DateTime);
 }
 
-std::vector<THelpInfoMainChain> TMinedChain::ApproveBlocks(const TWallet& Awallet) {
-    std::vector<THelpInfoMainChain> result = RunApproveLoop(SignWithWallet(Awallet));
+std::vector<THelpInfoMainChain> TMinedChain::Approve(const TBlockSigner& ASign) {
+    std::vector<THelpInfoMainChain> result = RunApproveLoop(ASign);
     MiningTriggered = false;
     return result;
 }

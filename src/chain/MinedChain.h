@@ -54,9 +54,10 @@ public:
 
     // Signs and writes every pending block under the chain's lock, then
     // clears MiningTriggered.
-    std::vector<THelpInfoMainChain> ApproveBlocks(const TWallet& Awallet);
+    using TBaseChain::ApproveBlocks;
 
 protected:
     TApprovePolicy ApprovePolicy() const override { return {true, false}; }
     void AfterApprove(const TBaseBlock& ABlock, bool AWritten) override;
+    std::vector<THelpInfoMainChain> Approve(const TBlockSigner& ASign) override;
 };

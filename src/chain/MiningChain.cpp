@@ -52,9 +52,6 @@ bool TMiningChain::CheckOwner(uint64_t AUID) const {
     return FOwners.contains(AUID);
 }
 
-std::vector<THelpInfoMainChain> TMiningChain::ApproveBlocks(const TWallet& Awallet) {
-    return RunApproveLoop(SignWithWallet(Awallet));
-}
 
 bool TMiningChain::AcceptBlock(TBaseBlock& ABlock) {
     return !CheckOwner(static_cast<const TMiningBlockV0&>(ABlock).Trx.MiningInfo.OwnerID);

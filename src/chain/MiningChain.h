@@ -61,7 +61,7 @@ public:
     // Signs and writes every pending block whose owner holds no right yet,
     // tested after signing against the blocks written so far, so a second
     // block of one owner in the same run is refused too.
-    std::vector<THelpInfoMainChain> ApproveBlocks(const TWallet& Awallet);
+    using TBaseChain::ApproveBlocks;
 
 protected:
     TApprovePolicy ApprovePolicy() const override { return {false, true}; }

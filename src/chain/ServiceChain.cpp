@@ -46,9 +46,6 @@ uint64_t TServiceChain::GetIDService(const std::string& AName) const {
 
 TName TServiceChain::GetServiceName(uint64_t AID) const { return FastIndex->GetName(AID); }
 
-std::vector<THelpInfoMainChain> TServiceChain::ApproveBlocks(const TWallet& Awallet) {
-    return RunApproveLoop(SignWithWallet(Awallet));
-}
 
 bool TServiceChain::AcceptBlock(TBaseBlock& ABlock) {
     return GetIDService(static_cast<const TServiceBlockV0&>(ABlock).Trx.ServiceInfo.Name.ToString()) == 0;

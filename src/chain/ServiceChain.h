@@ -59,7 +59,7 @@ public:
 
     // Signs and writes every pending registration of a name not yet taken
     // (tested before signing, against the blocks written so far).
-    std::vector<THelpInfoMainChain> ApproveBlocks(const TWallet& Awallet);
+    using TBaseChain::ApproveBlocks;
 
 protected:
     bool AcceptBlock(TBaseBlock& ABlock) override;

@@ -13,6 +13,3 @@ std::string TServiceResultBlockV0::GetString() const {
            UInt64Text(i.ID) + "\r\nUnixTime: " + UtcDateTimeText(i.UnixTime);
 }
 
-std::vector<THelpInfoMainChain> TServiceResultChain::ApproveBlocks(const TWallet& Awallet) {
-    return RunApproveLoop(SignWithWallet(Awallet));
-}

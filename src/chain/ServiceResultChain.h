@@ -53,5 +53,5 @@ public:
 
     // Signs and writes every pending result; whether its service exists is
     // the facade's check.
-    std::vector<THelpInfoMainChain> ApproveBlocks(const TWallet& Awallet);
+    using TBaseChain::ApproveBlocks;
 };

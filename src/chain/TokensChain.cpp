@@ -4,7 +4,6 @@
 
 #include "AppCore/Logs.h"
 #include "chain/FastIndexSync.h"
-#include "chain/WalletSigner.h"
 
 namespace {
 
@@ -47,14 +46,6 @@ void TTokensChain::AfterApprove(const TBaseBlock& ABlock, bool AWritten) {
     BlockChainLogs.DoAlert("ApproveBlocks", "Owner: " + UInt64Text(info.Owner) + "Symbol: " +
                                                 BytesText(info.Symbol.View()) + "Header: " +
                                                 BytesText(ABlock.Header.ToBytes()));
-}
-
-std::vector<THelpInfoMainChain> TTokensChain::ApproveBlocks(const TWallet& Awallet) {
-    return RunApproveLoop(SignWithWallet(Awallet));
-}
-
-std::vector<THelpInfoMainChain> TTokensChain::ApproveBlocks2(uint64_t APrivKeyID, const TPrivateKey& APrivKey) {
-    return RunApproveLoop(SignWithKey(APrivKeyID, APrivKey));
 }
 
 uint64_t TTokensChain::GetIDToken(const TSymbol& ASymbol) const { return FFastIndex->GetID(ASymbol); }

@@ -21,8 +21,8 @@ public:
     const char* ClassName() const override { return "TTokensChain"; }
 
     // Approves the pending tokens whose symbol is not yet registered.
-    std::vector<THelpInfoMainChain> ApproveBlocks(const TWallet& Awallet);
-    std::vector<THelpInfoMainChain> ApproveBlocks2(uint64_t APrivKeyID, const TPrivateKey& APrivKey);
+    using TBaseChain::ApproveBlocks;
+    using TBaseChain::ApproveBlocks2;
 
     // The id of the token with exactly this symbol; 0 when none.
     uint64_t GetIDToken(const TSymbol& ASymbol) const;

@@ -3,7 +3,6 @@
 #include "AppCore/Logs.h"
 #include "AppCore/Notifyer.h"
 #include "chain/FastIndexSync.h"
-#include "chain/WalletSigner.h"
 
 namespace {
 
@@ -91,14 +90,6 @@ void TTransferChain::AfterApprove(const TBaseBlock& ABlock, bool) {
                            "UnixTime:" + std::to_string(t.DateTimeUnix) + ";DirectFrom:" + UInt64Text(t.DirectFrom) +
                                ";DirectTo:" + UInt64Text(t.DirectTo) + ";Amount:" + UInt64Text(t.Amount) +
                                ";TokenID:" + UInt64Text(t.TokenID) + ";");
-}
-
-std::vector<THelpInfoMainChain> TTransferChain::ApproveBlocks(const TWallet& Awallet) {
-    return RunApproveLoop(SignWithWallet(Awallet));
-}
-
-std::vector<THelpInfoMainChain> TTransferChain::ApproveBlocks2(uint64_t APrivKeyID, const TPrivateKey& APrivKey) {
-    return RunApproveLoop(SignWithKey(APrivKeyID, APrivKey));
 }
 
 uint64_t TTransferChain::GetBalance(uint64_t AAID, uint64_t ATID) const { return FFastIndex->GetBalance(AAID, ATID); }

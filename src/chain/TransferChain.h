@@ -29,8 +29,8 @@ public:
     // is account 0 or holds the amount, neither account id is all ones, and
     // no balance of an account other than 0 would pass 2^64 - 1. Transfers of
     // one call are tested against the balances the earlier ones left.
-    std::vector<THelpInfoMainChain> ApproveBlocks(const TWallet& Awallet);
-    std::vector<THelpInfoMainChain> ApproveBlocks2(uint64_t APrivKeyID, const TPrivateKey& APrivKey);
+    using TBaseChain::ApproveBlocks;
+    using TBaseChain::ApproveBlocks2;
 
     // The balance of an account in a token; 0 when the pair has none.
     uint64_t GetBalance(uint64_t AAID, uint64_t ATID) const;
