@@ -21,6 +21,7 @@ bool TAccountChain::SyncFastIndex() {
 }
 
 bool TAccountChain::FlushFastIndex() { return SyncFastIndex(); }
+void TAccountChain::RestoreFastIndex() { SyncFastIndex(); }
 
 bool TAccountChain::IndexImage(uint64_t AID, TByteView AData) {
     TAccountBlockV0 block;

@@ -42,6 +42,7 @@ public:
 protected:
     void AddToFastIndex(TByteView AData) override;
     bool FlushFastIndex() override;
+    void RestoreFastIndex() override;
     TApprovePolicy ApprovePolicy() const override { return {true, true}; }
     bool AcceptBlock(TBaseBlock& ABlock) override;
     void AfterApprove(const TBaseBlock& ABlock, bool AWritten) override;

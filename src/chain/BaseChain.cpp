@@ -27,6 +27,7 @@ std::string TBaseChain::Label(const char* operation) const { return std::string(
 
 void TBaseChain::AddToFastIndex(TByteView) {}
 bool TBaseChain::FlushFastIndex() { return true; }
+void TBaseChain::RestoreFastIndex() {}
 TApprovePolicy TBaseChain::ApprovePolicy() const { return {}; }
 bool TBaseChain::AcceptBlock(TBaseBlock&) { return true; }
 void TBaseChain::AfterApprove(const TBaseBlock&, bool) {}
@@ -124,13 +125,13 @@ bool TBaseChain::WriteApprovedBlock(const TBaseBlock& ABlock) {
 
 bool TBaseChain::Flush() {
     const bool chain = ChainFile->Flush();
-    bool fast = false;
     try {
-        fast = FlushFastIndex();
+        if (chain) return FlushFastIndex();
+        RestoreFastIndex();
     } catch (const std::exception& e) {
         BlockChainLogs.DoError(Label("Flush"), e.what());
     }
-    return chain && fast;
+    return false;
 }
 
 void TBaseChain::DoAlert(const std::string& NameProc, const std::string& Msg) { BlockChainLogs.DoAlert(NameProc, Msg); }

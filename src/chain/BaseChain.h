@@ -69,8 +69,9 @@ public:
     // is then stored) or the fast-index update fails.
     bool WriteApprovedBlock(const TBaseBlock& ABlock);
     // Puts the blocks written since the last flush on the disk, the chain
-    // first, then its fast index. False (logged) on failure; the chain then
-    // drops the blocks appended since its last flush.
+    // first, then its fast index. False (logged) on failure. When the chain's
+    // own flush fails it drops the blocks appended since its last flush, and
+    // the fast index forgets what it took from them instead of being flushed.
     bool Flush();
 
     // The approve loop: signs every pending image that the kind approves with
@@ -98,8 +99,12 @@ protected:
     virtual std::unique_ptr<TBaseBlock> BlockForVersion(uint8_t AVersion) const = 0;
     // Feeds the fast index from an image just written; nothing by default.
     virtual void AddToFastIndex(TByteView AData);
-    // Flushes the fast index; nothing to do by default.
+    // Flushes the fast index after the chain's blocks reached the disk;
+    // nothing to do by default.
     virtual bool FlushFastIndex();
+    // Called when the chain dropped the blocks appended since its last flush:
+    // the fast index forgets what it took from them. Nothing by default.
+    virtual void RestoreFastIndex();
     virtual TApprovePolicy ApprovePolicy() const;
     // The kind's acceptance rule; every block passes by default.
     virtual bool AcceptBlock(TBaseBlock& ABlock);

@@ -23,7 +23,6 @@ void TMiningChain::LoadQMs() {
     const uint64_t last = GetLastBlockID();
     if (last == UINT64_MAX) return;
     std::unique_lock lock(FQMLock);
-    FFlushedLast = last;
     FQMs.reserve(static_cast<size_t>(last));
     for (uint64_t i = 1; i <= last; ++i) {
         const std::unique_ptr<TMiningBlockV0> b = GetKindBlock(i);
@@ -66,19 +65,17 @@ void TMiningChain::AddToFastIndex(TByteView AData) {
 }
 
 bool TMiningChain::FlushFastIndex() {
-    const uint64_t last = GetLastBlockID();
     std::unique_lock lock(FQMLock);
-    // A failed flush drops the blocks appended since the last one: their
-    // owners go too.
-    const uint64_t kept = last >= FFlushedLast ? last - FFlushedLast : 0;
-    while (FAdded > kept) {
-        FOwners.erase(FOwners.find(FQMs.back()));
-        FQMs.pop_back();
-        --FAdded;
-    }
-    FFlushedLast = last;
     FAdded = 0;
     return true;
+}
+
+void TMiningChain::RestoreFastIndex() {
+    std::unique_lock lock(FQMLock);
+    for (; FAdded > 0; --FAdded) {
+        FOwners.erase(FOwners.find(FQMs.back()));
+        FQMs.pop_back();
+    }
 }
 
 void TMiningChain::AfterApprove(const TBaseBlock& ABlock, bool AWritten) {

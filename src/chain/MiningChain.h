@@ -68,8 +68,9 @@ protected:
     bool AcceptBlock(TBaseBlock& ABlock) override;
     // Records the owner of a block just written.
     void AddToFastIndex(TByteView AData) override;
-    // After a flush, forgets the owners of blocks the chain file dropped.
     bool FlushFastIndex() override;
+    // Forgets the owners of the blocks the chain dropped.
+    void RestoreFastIndex() override;
     void AfterApprove(const TBaseBlock& ABlock, bool AWritten) override;
 
 private:
@@ -81,8 +82,7 @@ private:
     // The owners of the stored blocks in block order; FOwners holds the same.
     std::vector<uint64_t> FQMs;
     std::unordered_multiset<uint64_t> FOwners;
-    // The chain's last block number at the last flush, and the owners added
-    // to FQMs since then (the last FAdded entries).
-    uint64_t FFlushedLast = 0;
+    // How many owners (the last entries of FQMs) came with blocks written
+    // since the chain's last flush.
     size_t FAdded = 0;
 };

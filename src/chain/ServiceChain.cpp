@@ -23,12 +23,6 @@ TServiceChain::TServiceChain(const std::string& AName)
     if (!SyncFastIndex()) throw std::runtime_error("the service index " + FastIndex->Path() + " cannot follow " + FName);
 }
 
-TServiceChain::~TServiceChain() {
-    // The index goes before the chain's files.
-    if (FastIndex) FastIndex->Flush();
-    FastIndex.reset();
-}
-
 bool TServiceChain::SyncFastIndex() {
     return SyncPositionalIndex(*this, *FastIndex, [this](uint64_t n, TByteView AData) {
         if (!IndexImage(n, AData)) throw std::runtime_error("the service index cannot store service " + UInt64Text(n));
@@ -57,9 +51,6 @@ void TServiceChain::AddToFastIndex(TByteView AData) {
         throw std::runtime_error("the service index cannot store service " + UInt64Text(GetLastBlockID()));
 }
 
-bool TServiceChain::FlushFastIndex() {
-    // After a failed flush of the chain the index may name blocks the chain
-    // dropped; it is then built again from the chain.
-    if (FastIndex->GetLastID() > GetLastBlockID()) return SyncFastIndex();
-    return FastIndex->Flush();
-}
+bool TServiceChain::FlushFastIndex() { return FastIndex->Flush(); }
+
+void TServiceChain::RestoreFastIndex() { SyncFastIndex(); }

@@ -49,7 +49,6 @@ public:
     // Opens the chain, then its fast index under the same name, completing the
     // index from the chain when it lags.
     explicit TServiceChain(const std::string& AName = ChainNames::Service);
-    ~TServiceChain() override;
     const char* ClassName() const override { return "TServiceChain"; }
 
     // The id of the service named AName; 0 when no service has that name.
@@ -66,6 +65,8 @@ protected:
     // Adds {new block's number, name} to the fast index.
     void AddToFastIndex(TByteView AData) override;
     bool FlushFastIndex() override;
+    // The index holds services of dropped blocks: it is built again.
+    void RestoreFastIndex() override;
 
 private:
     // Indexes the image of block AID; true when indexed.

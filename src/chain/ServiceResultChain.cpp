@@ -12,4 +12,3 @@ std::string TServiceResultBlockV0::GetString() const {
     return "ServiceResult. Header.\r\n" + Header.LogText() + "\r\nServiceResult. Data.\r\nID: " +
            UInt64Text(i.ID) + "\r\nUnixTime: " + UtcDateTimeText(i.UnixTime);
 }
-

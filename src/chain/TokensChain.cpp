@@ -24,6 +24,7 @@ bool TTokensChain::SyncFastIndex() {
 }
 
 bool TTokensChain::FlushFastIndex() { return SyncFastIndex(); }
+void TTokensChain::RestoreFastIndex() { SyncFastIndex(); }
 
 bool TTokensChain::IndexImage(uint64_t AID, TByteView AData) {
     TTokensBlockV0 block;

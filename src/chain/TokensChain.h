@@ -36,6 +36,7 @@ public:
 protected:
     void AddToFastIndex(TByteView AData) override;
     bool FlushFastIndex() override;
+    void RestoreFastIndex() override;
     bool AcceptBlock(TBaseBlock& ABlock) override;
     void AfterApprove(const TBaseBlock& ABlock, bool AWritten) override;
 

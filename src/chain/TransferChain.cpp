@@ -76,6 +76,7 @@ bool TTransferChain::SyncFastIndex() {
 }
 
 bool TTransferChain::FlushFastIndex() { return SyncFastIndex(); }
+void TTransferChain::RestoreFastIndex() { SyncFastIndex(); }
 
 bool TTransferChain::AcceptBlock(TBaseBlock& ABlock) {
     const TTransferInfoV0& t = InfoOf(ABlock);

@@ -3,6 +3,9 @@
 // chains.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <functional>
 
@@ -17,6 +20,28 @@
 #include "TestKind.h"
 
 namespace {
+
+// While it lives, no file may grow past `bytes`: a write beyond fails (EFBIG)
+// instead of raising SIGXFSZ. A full disk, for the chain's flush.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(uint64_t bytes) : handler_(std::signal(SIGXFSZ, SIG_IGN)) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, handler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*handler_)(int);
+};
 
 uint64_t U64At(const TBytes& b, size_t off) {
     uint64_t v = 0;
@@ -378,6 +403,39 @@ TEST_F(ChainKindsTest, ServiceIndexLookupsReopenAndCatchUp) {
     std::filesystem::remove(Paths->GetPathFastIndex() + "/ServicesChainIndex");
     chain = open();
     check(*chain);
+}
+
+TEST_F(ChainKindsTest, AFailedChainFlushTakesBackWhatTheIndexesTookFromItsBlocks) {
+    auto mining = std::make_unique<TMiningChain>();
+    auto service = std::make_unique<TServiceChain>();
+    mining->SetBlock(MiningImage(4));
+    ASSERT_EQ(mining->RunApproveLoop(TestSign).size(), 1u);
+    service->SetBlock(ServiceImage("alpha"));
+    ASSERT_EQ(service->RunApproveLoop(TestSign).size(), 1u);
+    {
+        // Both data files are at or past the limit; the indexes stay below it.
+        FileSizeLimit full(std::filesystem::file_size(mining->Path()));
+        mining->SetBlock(MiningImage(5));
+        EXPECT_THROW(mining->RunApproveLoop(TestSign), std::runtime_error);
+        service->SetBlock(ServiceImage("beta"));
+        EXPECT_THROW(service->RunApproveLoop(TestSign), std::runtime_error);
+    }
+    const auto check = [](TMiningChain& m, TServiceChain& s, const std::vector<uint64_t>& holders, uint64_t beta) {
+        EXPECT_EQ(m.GetLastBlockID(), holders.size());
+        EXPECT_EQ(m.GetQMs(), holders);
+        EXPECT_EQ(m.CheckOwner(5), beta != 0);
+        EXPECT_EQ(s.GetIDService("alpha"), 1u);
+        EXPECT_EQ(s.GetIDService("beta"), beta);
+    };
+    check(*mining, *service, {4}, 0);
+    mining->SetBlock(MiningImage(5));
+    ASSERT_EQ(mining->RunApproveLoop(TestSign).size(), 1u);
+    service->SetBlock(ServiceImage("beta"));
+    ASSERT_EQ(service->RunApproveLoop(TestSign).size(), 1u);
+    check(*mining, *service, {4, 5}, 2);
+    mining.reset();
+    service.reset();
+    check(*std::make_unique<TMiningChain>(), *std::make_unique<TServiceChain>(), {4, 5}, 2);
 }
 
 TEST_F(ChainKindsTest, WalletApprovalsSignAndMinedClearsTheTrigger) {
