@@ -4,7 +4,7 @@
 
 #include "AppCore/CryptoCore/Sha256.h"
 #include "AppCore/Notifyer.h"
-#include "KindFixture.h"
+#include "ChainFixture.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ TBytes AccountImage(const TPublicKey& key, const THash* address = nullptr, uint8
     return b.GetData();
 }
 
-struct AccountChainTest : KindFixture {
+struct AccountChainTest : ChainFixture {
     std::unique_ptr<TAccountChain> chain = std::make_unique<TAccountChain>();
     void Reopen() {
         chain.reset();

@@ -7,7 +7,7 @@
 
 namespace {
 
-struct BaseChainTest : ChainFolderFixture {
+struct BaseChainTest : ChainFixture {
     std::unique_ptr<TTestChain> chain = std::make_unique<TTestChain>();
 
     void Reopen() {
@@ -46,8 +46,8 @@ TEST_F(BaseChainTest, FreshChain) {
     THash ones;
     ones.data.fill(0x01);
     EXPECT_EQ(chain->GetLastBlockHash(), ones);
-    EXPECT_EQ(chain->Path(), dir.File("TestChain"));
-    EXPECT_EQ(ReadFileBytes(dir.File("TestChain")), TTestBlock::GenerateInitBlock());
+    EXPECT_EQ(chain->Path(), ChainFile("TestChain"));
+    EXPECT_EQ(ReadFileBytes(ChainFile("TestChain")), TTestBlock::GenerateInitBlock());
     auto genesis = chain->GetBlock(0);
     ASSERT_TRUE(genesis);
     EXPECT_EQ(genesis->GetDataWithoutHeader(), TBytes(104, 0));
@@ -131,8 +131,8 @@ TEST_F(BaseChainTest, ApproveLoopFailingMidwayWritesNothingTwice) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.where);
         chain.reset();
-        std::filesystem::remove(dir.File("TestChain"));
-        std::filesystem::remove(dir.File("TestChainIndex"));
+        std::filesystem::remove(ChainFile("TestChain"));
+        std::filesystem::remove(ChainFile("TestChainIndex"));
         chain = std::make_unique<TTestChain>();
         chain->policy.HoldsLock = c.failInFastIndex;
         for (uint64_t a : {1, 2, 3}) chain->SetBlock(PendingImage(a));
@@ -185,6 +185,6 @@ TEST_F(BaseChainTest, WriteApprovedBlockStoresSignedBlocksUntilFlushAndReopen) {
 }
 
 TEST_F(BaseChainTest, MissingFolderFailsConstruction) {
-    Paths = std::make_shared<TFolderPaths>(dir.File("missing"));
+    std::filesystem::remove_all(Paths->GetPathBlockChain());
     EXPECT_THROW(TTestChain(), std::runtime_error);
 }

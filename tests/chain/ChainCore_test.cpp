@@ -15,7 +15,7 @@
 #include "chain/TokensChain.h"
 #include "chain/TransferChain.h"
 #include "chain/VotingResultChain.h"
-#include "CoreFixture.h"
+#include "ChainFixture.h"
 
 namespace {
 
@@ -62,7 +62,10 @@ void WriteReceived(TBaseChain& chain, TBaseBlock& block) {
     ASSERT_TRUE(chain.Flush());
 }
 
-struct ChainCoreTest : CoreFixture {};
+// The core starts in a work folder without a chain folder.
+struct ChainCoreTest : ChainFixture {
+    ChainCoreTest() { std::filesystem::remove(Paths->GetPathBlockChain()); }
+};
 
 }  // namespace
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "TestFolder.h"
+#include "ChainFixture.h"
 
 namespace {
 
@@ -27,9 +27,8 @@ TBytes Prefix(const TBytes& b, size_t n) { return TBytes(b.begin(), b.begin() + 
 
 THeader HeaderOf(const TBytes& image) { return *THeader::FromBytes(image); }
 
-struct ChainFileTest : ::testing::Test {
-    TestFolder dir;
-    std::string path = dir.File("TransfersChain");
+struct ChainFileTest : ChainFixture {
+    std::string path = ChainFile("TransfersChain");
     std::string index = path + "Index";
 
     std::unique_ptr<TChainFile> Open() { return std::make_unique<TChainFile>(path, Image(0)); }
@@ -58,7 +57,7 @@ TEST_F(ChainFileTest, NewFileHoldsTheGenesisImageAndOneRecord) {
     auto f = Open();
     EXPECT_EQ(f->GetLastBlockNumber(), 0u);
     EXPECT_EQ(ReadFileBytes(path), Image(0));
-    EXPECT_EQ(ReadFileBytes(dir.File("TransfersChainIndex")),
+    EXPECT_EQ(ReadFileBytes(ChainFile("TransfersChainIndex")),
               ToBytesOf(TIndexData{kImage, TTypesChain::Transfers, 0, 0}));
     uint64_t size = 0;
     EXPECT_TRUE(f->CheckFileSize(size));
@@ -217,7 +216,7 @@ TEST_F(ChainFileTest, AppendPastTheSignedOffsetLimitIsRefused) {
 }
 
 TEST_F(ChainFileTest, RewriteReplacesAnImageInPlace) {
-    const std::string fast = dir.File("Balances");
+    const std::string fast = ChainFile("Balances");
     const TBytes changed(kImage, 0xC3);
     {
         TFastIndexFile f(fast, Image(0));
@@ -240,7 +239,7 @@ TEST_F(ChainFileTest, RewriteReplacesAnImageInPlace) {
 }
 
 TEST_F(ChainFileTest, MissingFolderFailsCreation) {
-    EXPECT_THROW(TChainFile(dir.File("no/such/folder/MainChain"), Image(0)), std::runtime_error);
+    EXPECT_THROW(TChainFile(ChainFile("no/such/folder/MainChain"), Image(0)), std::runtime_error);
 }
 
 }  // namespace

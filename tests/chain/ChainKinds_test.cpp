@@ -148,23 +148,7 @@ std::vector<LayoutCase> LayoutCases() {
     };
 }
 
-// Chains and fast indexes in separate folders, as on a node: the service
-// chain and its index share a file name.
-class TSplitPaths : public TFolderPaths {
-public:
-    explicit TSplitPaths(const std::string& dir) : TFolderPaths(dir + "/chain"), fast_(dir + "/fast") {
-        std::filesystem::create_directories(dir + "/chain");
-        std::filesystem::create_directories(fast_);
-    }
-    std::string GetPathFastIndex() const override { return fast_; }
-
-private:
-    std::string fast_;
-};
-
-struct ChainKindsTest : ChainFolderFixture {
-    ChainKindsTest() { Paths = std::make_shared<TSplitPaths>(dir.Path()); }
-};
+struct ChainKindsTest : ChainFixture {};
 
 }  // namespace
 

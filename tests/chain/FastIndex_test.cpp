@@ -11,7 +11,7 @@
 #include "chain/FastIndexService.h"
 #include "chain/FastIndexTokens.h"
 #include "chain/FlatMap.h"
-#include "chain/TestFolder.h"
+#include "chain/ChainFixture.h"
 
 namespace {
 
@@ -30,9 +30,9 @@ template <class Index, class MakeKey>
 void CheckPositional(const char* name, uint64_t imageSize, uint64_t missing, MakeKey key) {
     SCOPED_TRACE(name);
     using Key = decltype(key(""));
-    TestFolder dir;
+    TempFolder dir;
     {
-        Index idx(name, dir.Path());
+        Index idx(name, dir.path.string());
         EXPECT_EQ(FileSize(dir.File(name)), imageSize);
         EXPECT_EQ(FileSize(dir.File(std::string(name) + "Index")), 14u);
         EXPECT_EQ(idx.GetLastID(), 0u);
@@ -50,7 +50,7 @@ void CheckPositional(const char* name, uint64_t imageSize, uint64_t missing, Mak
         EXPECT_TRUE(idx.Flush());
     }
     EXPECT_EQ(FileSize(dir.File(name)), imageSize * 4);
-    Index again(name, dir.Path());
+    Index again(name, dir.path.string());
     EXPECT_FALSE(again.Damaged());
     EXPECT_EQ(again.GetLastID(), 3u);
     EXPECT_EQ(again.GetID(key("alpha")), 1u);
@@ -63,7 +63,7 @@ void CheckPositional(const char* name, uint64_t imageSize, uint64_t missing, Mak
     TBytes bytes = ReadFileBytes(dir.File(name));
     bytes[2 * imageSize + THeader::Size] = 9;  // record 2 now claims id 9
     WriteFileBytes(dir.File(name), bytes);
-    Index damaged(name, dir.Path());
+    Index damaged(name, dir.path.string());
     EXPECT_TRUE(damaged.Damaged());
     damaged.Reset();
     EXPECT_FALSE(damaged.Damaged());
@@ -81,10 +81,10 @@ TEST(FastIndexPositional, LookupsReloadAndDamage) {
 }
 
 TEST(FastIndexPositional, ImageZeroAndItsAnswers) {
-    TestFolder dir;
-    TFastIndexAccount acc("AccountChain", dir.Path());
-    TFastIndexTokens tok("TokensChain", dir.Path());
-    TFastIndexService svc("ServicesChain", dir.Path());
+    TempFolder dir;
+    TFastIndexAccount acc("AccountChain", dir.path.string());
+    TFastIndexTokens tok("TokensChain", dir.path.string());
+    TFastIndexService svc("ServicesChain", dir.path.string());
     // The genesis account answers the zero address; no token or service is 0.
     EXPECT_EQ(acc.GetID(THash{}), 0u);
     EXPECT_EQ(tok.GetID(TSymbol{}), 0u);
@@ -97,8 +97,8 @@ TEST(FastIndexPositional, ImageZeroAndItsAnswers) {
 }
 
 TEST(FastIndexPositional, TokenIdsAreTheGivenIds) {
-    TestFolder dir;
-    TFastIndexTokens tok("TokensChain", dir.Path());
+    TempFolder dir;
+    TFastIndexTokens tok("TokensChain", dir.path.string());
     const TSymbol s = TSymbol::FromString("ABC");
     ASSERT_TRUE(tok.SetData(5, s));
     EXPECT_EQ(tok.GetID(s), 5u);
@@ -110,8 +110,8 @@ TEST(FastIndexPositional, TokenIdsAreTheGivenIds) {
 }
 
 TEST(FastIndexPositional, ServiceNamesMatchByTrimmedText) {
-    TestFolder dir;
-    TFastIndexService svc("ServicesChain", dir.Path());
+    TempFolder dir;
+    TFastIndexService svc("ServicesChain", dir.path.string());
     ASSERT_TRUE(svc.SetData(1, TName::FromString("weather")));
     ASSERT_TRUE(svc.SetData(2, TName::FromString("   ")));
     EXPECT_EQ(svc.GetID(TName::FromString("weather")), 1u);
@@ -150,9 +150,9 @@ struct NodeStateScope {
 }  // namespace
 
 TEST(FastIndexBalances, CreditsDebitsAndImages) {
-    TestFolder dir;
+    TempFolder dir;
     const std::string file = dir.File("TransfersChain");
-    TFastIndexBalances b("TransfersChain", dir.Path());
+    TFastIndexBalances b("TransfersChain", dir.path.string());
     EXPECT_EQ(FileSize(file), 146u);
     // Account 0 begins with the all-zero record of image 0.
     EXPECT_EQ(Pairs(b.GetAllBalances(0)), (std::vector<std::pair<uint64_t, uint64_t>>{{0, 0}}));
@@ -180,8 +180,8 @@ TEST(FastIndexBalances, CreditsDebitsAndImages) {
 }
 
 TEST(FastIndexBalances, WrapsAreReported) {
-    TestFolder dir;
-    TFastIndexBalances b("TransfersChain", dir.Path());
+    TempFolder dir;
+    TFastIndexBalances b("TransfersChain", dir.path.string());
     ASSERT_FALSE(b.SetData(4, 1, 10, true));
     ASSERT_FALSE(b.SetData(5, 1, UINT64_MAX - 1, true));
 
@@ -208,8 +208,8 @@ TEST(FastIndexBalances, WrapsAreReported) {
 }
 
 TEST(FastIndexBalances, InitialSpeakerAddsDebitsOfTokenOne) {
-    TestFolder dir;
-    TFastIndexBalances b("TransfersChain", dir.Path());
+    TempFolder dir;
+    TFastIndexBalances b("TransfersChain", dir.path.string());
     ASSERT_FALSE(b.SetData(0, 1, 50, true));
     ASSERT_FALSE(b.SetData(0, 2, 50, true));
     {
@@ -229,10 +229,10 @@ TEST(FastIndexBalances, InitialSpeakerAddsDebitsOfTokenOne) {
 }
 
 TEST(FastIndexBalances, ReloadAndState) {
-    TestFolder dir;
+    TempFolder dir;
     std::vector<TBalancesIndex> before;
     {
-        TFastIndexBalances b("TransfersChain", dir.Path());
+        TFastIndexBalances b("TransfersChain", dir.path.string());
         EXPECT_EQ(b.AppliedThrough(), std::optional<uint64_t>(0));
         for (uint64_t i = 1; i <= 20; ++i) b.SetData(i % 7, i % 3, i * 10, true);
         for (uint64_t i = 1; i <= 20; ++i) b.SetData(i % 5, i % 3, i, false);
@@ -243,7 +243,7 @@ TEST(FastIndexBalances, ReloadAndState) {
     }
     const std::string state = dir.File("TransfersChainState");
     {
-        TFastIndexBalances b("TransfersChain", dir.Path());
+        TFastIndexBalances b("TransfersChain", dir.path.string());
         EXPECT_FALSE(b.Damaged());
         EXPECT_EQ(b.Entries(), before);
         EXPECT_EQ(b.AppliedThrough(), std::optional<uint64_t>(41));
@@ -264,12 +264,12 @@ TEST(FastIndexBalances, ReloadAndState) {
             std::filesystem::remove(state);
         else
             WriteFileBytes(state, c.stateBytes);
-        TFastIndexBalances b("TransfersChain", dir.Path());
+        TFastIndexBalances b("TransfersChain", dir.path.string());
         EXPECT_EQ(b.AppliedThrough(), std::nullopt);
         EXPECT_EQ(b.Entries(), before);
     }
     {
-        TFastIndexBalances b("TransfersChain", dir.Path());
+        TFastIndexBalances b("TransfersChain", dir.path.string());
         b.Reset();
         EXPECT_EQ(b.Entries(), (std::vector<TBalancesIndex>{TBalancesIndex{}}));
         EXPECT_EQ(b.AppliedThrough(), std::optional<uint64_t>(0));

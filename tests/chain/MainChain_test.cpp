@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "AppCore/CryptoCore/Sha256.h"
-#include "KindFixture.h"
+#include "ChainFixture.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ TBytes MainImage(uint8_t chain, int32_t number, uint8_t version = 0) {
     return b.GetData();
 }
 
-struct MainChainTest : KindFixture {};
+struct MainChainTest : ChainFixture {};
 
 }  // namespace
 

@@ -26,7 +26,7 @@ const Keys& TestKeys() {
     return k;
 }
 
-struct SigningTest : ChainFolderFixture {};
+struct SigningTest : ChainFixture {};
 
 }  // namespace
 

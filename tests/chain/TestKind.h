@@ -8,11 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "AppCore/Paths.h"
 #include "chain/BaseChain.h"
 #include "chain/KindBlock.h"
 #include "chain/TrxRecord.h"
-#include "TestFolder.h"
+#include "ChainFixture.h"
 
 struct TTestInfo : TTrxRecord<TTestInfo, 40> {
     int64_t DateTimeUnix = 0;
@@ -60,35 +59,6 @@ protected:
     }
     TApprovePolicy ApprovePolicy() const override { return policy; }
     bool AcceptBlock(TBaseBlock& b) override { return !rule || rule(b); }
-};
-
-// The chain folder of every network is the test folder.
-class TFolderPaths : public IBasePaths {
-public:
-    explicit TFolderPaths(std::string dir) : dir_(std::move(dir)) {}
-    std::string GetPathBlockChain() const override { return dir_; }
-    std::string GetPathLog() const override { return dir_; }
-    std::string GetPathCryptoContainer() const override { return dir_; }
-    std::string GetPathFastIndex() const override { return dir_; }
-
-private:
-    std::string dir_;
-};
-
-// Points the global data folders at a fresh folder and the network at
-// TESTNET for the test's lifetime.
-struct ChainFolderFixture : ::testing::Test {
-    TestFolder dir;
-    std::shared_ptr<IBasePaths> savedPaths = Paths;
-    TNET savedNet = CurrentNet;
-    ChainFolderFixture() {
-        Paths = std::make_shared<TFolderPaths>(dir.Path());
-        CurrentNet = TNET::TESTNET;
-    }
-    ~ChainFolderFixture() override {
-        Paths = savedPaths;
-        CurrentNet = savedNet;
-    }
 };
 
 // A pending image of the test kind whose record carries `amount`.

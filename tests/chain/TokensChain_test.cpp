@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "KindFixture.h"
+#include "ChainFixture.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ TBytes TokenImage(const char* symbol, uint64_t decimals, const char* name = "Tok
     return b.GetData();
 }
 
-struct TokensChainTest : KindFixture {
+struct TokensChainTest : ChainFixture {
     std::unique_ptr<TTokensChain> chain = std::make_unique<TTokensChain>();
 };
 

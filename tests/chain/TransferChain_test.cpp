@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "AppCore/Notifyer.h"
-#include "KindFixture.h"
+#include "ChainFixture.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ struct Model {
     }
 };
 
-struct TransferChainTest : KindFixture {
+struct TransferChainTest : ChainFixture {
     std::unique_ptr<TTransferChain> chain = std::make_unique<TTransferChain>();
 
     std::vector<THelpInfoMainChain> Approve(std::initializer_list<TBytes> images) {
@@ -58,12 +58,9 @@ struct TransferChainTest : KindFixture {
 }  // namespace
 
 TEST_F(TransferChainTest, GenesisOnLabnet) {
-    CurrentNet = TNET::LABNET;
-    TestFolder other;
-    Paths = std::make_shared<TKindPaths>(other.Path());
-    std::filesystem::create_directories(other.Path() + "/chain");
+    UseNet(TNET::LABNET);
     TTransferChain labnet;
-    const TBytes image = ReadFileBytes(other.Path() + "/chain/TransfersChain");
+    const TBytes image = ReadFileBytes(ChainFile("TransfersChain"));
     ASSERT_EQ(image.size(), 226u);
     for (size_t i = 0; i < image.size(); ++i)
         EXPECT_EQ(image[i], i == 8 ? 3 : (i >= 10 && i < 42) ? 2 : 0) << "byte " << i;

@@ -2,14 +2,14 @@
 
 #include "chain/BaseChain.h"
 #include "chain/BlockChainCore.h"
-#include "chain/CoreFixture.h"
+#include "chain/ChainFixture.h"
 #include "chain/MiningChain.h"
 #include "facade/BlockChainInquiries.h"
 #include "facade/LinkChain.h"
 
 namespace {
 
-struct FacadeTest : CoreFixture {};
+struct FacadeTest : ChainFixture {};
 
 }  // namespace
 

@@ -42,6 +42,9 @@ struct TempFolder {
     }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
+
+    // The path of `name` in the folder.
+    std::string File(const std::string& name) const { return (path / name).string(); }
 };
 
 // Points a shared logger at a file in its own folder while it lives.
