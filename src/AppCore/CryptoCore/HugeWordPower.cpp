@@ -65,6 +65,7 @@ void PowerModMontgomery(const HugeWord& A, const HugeWord& E, const HugeWord& M,
     limbs::Store<N>(R, r);
     OPENSSL_cleanse(a, sizeof a);
     OPENSSL_cleanse(r, sizeof r);
+    limbs::WipeStack();
 }
 
 template <int... I>
@@ -131,6 +132,7 @@ TPrimality MillerRabin(const HugeWord& A, int trials) {
     OPENSSL_cleanse(a, sizeof a);
     OPENSSL_cleanse(d, sizeof d);
     OPENSSL_cleanse(x, sizeof x);
+    limbs::WipeStack();
     return result;
 }
 

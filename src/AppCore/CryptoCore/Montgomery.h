@@ -320,10 +320,17 @@ inline void Mul8Adx(u64* t, const u64* a, const u64* b, const u64* m, u64 minv) 
     t[6] = t4;
     t[7] = t5;
     t[8] = t6;
-    OPENSSL_cleanse(&in, sizeof in);
 }
 #undef TEVRO_MONT8_ROUND
 #endif
+
+// Overwrites the stack below the caller's frame with zeros: the single
+// products leave their temporaries there, and every operation on secret values
+// calls this once at its end instead of wiping each product's own.
+[[gnu::noinline]] inline void WipeStack() {
+    unsigned char area[8192];
+    OPENSSL_cleanse(area, sizeof area);
+}
 
 // Arithmetic modulo an odd m > 1 of at most N limbs, with R = 2^(64N).
 // Values in Montgomery form are x*R mod m; every input must be below m.
@@ -404,7 +411,6 @@ public:
             t[N] = t[N + 1] + u64(c >> 64);
         }
         Finish(r, t, t[N]);
-        OPENSSL_cleanse(t, sizeof t);
     }
 
     // r = t/R mod m for a 2N-limb t below m*R.
@@ -427,7 +433,6 @@ public:
             }
         }
         Finish(r, t + N, t[2 * N]);
-        OPENSSL_cleanse(t, sizeof t);
     }
 
     void ToMont(u64* r, const u64* a) const { Mul(r, a, rr_); }

@@ -146,8 +146,9 @@ bool TryCrt(const TRSAPrivateKey& Key, const HugeWord& X, HugeWord& C) {
 }  // namespace
 
 void RSAPrivateOperation(const TRSAPrivateKey& Key, const HugeWord& X, HugeWord& C) {
-    if (TryCrt(Key, X, C)) return;
-    HugeWordPowerMod(X, Key.Exponent, Key.Modulus, C);
+    const bool done = TryCrt(Key, X, C);
+    limbs::WipeStack();
+    if (!done) HugeWordPowerMod(X, Key.Exponent, Key.Modulus, C);
 }
 
 void RSAPublicOperation(const TRSAPublicKey& Key, const HugeWord& X, HugeWord& M) {
