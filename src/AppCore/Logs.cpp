@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "platform/SysCall.h"
+
 TLogs AppCoreLog;
 TLogs MyClientsLog;
 TLogs ConnectedClientsLog;
@@ -103,10 +105,8 @@ void TLogs::CloseFile() {
 bool TLogs::OpenFile() {
     std::error_code ec;
     std::filesystem::create_directories(FPath, ec);
-    int fd;
-    do {
-        fd = ::open(FPathName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    } while (fd < 0 && errno == EINTR);
+    const int fd =
+        platform::RetryInterrupted([&] { return ::open(FPathName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644); });
     if (fd < 0) return false;
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
@@ -165,15 +165,6 @@ void TLogs::WriteRaw(const std::string& text) {
             return;
         }
     }
-    const char* p = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd_, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return;  // disk full or similar: the line is dropped
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
+    // Disk full or similar: the line is dropped.
+    platform::WriteAll(fd_, text.data(), text.size());
 }

@@ -9,6 +9,9 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/File.h"
+#include "platform/SysCall.h"
+
 namespace platform {
 namespace {
 
@@ -16,39 +19,15 @@ void SetError(std::string* error, const std::string& file, int err) {
     if (error) *error = file + ": " + std::strerror(err);
 }
 
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-bool WriteAll(int fd, const uint8_t* p, size_t n) {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
-}
-
 }  // namespace
 
 bool SyncFolder(const std::string& folder, std::string* error) {
-    int fd;
-    do fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
+    const int fd = RetryInterrupted([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     if (fd < 0) {
         SetError(error, folder, errno);
         return false;
     }
-    int rc;
-    do rc = ::fsync(fd);
-    while (rc != 0 && errno == EINTR);
+    const int rc = RetryInterrupted([&] { return ::fsync(fd); });
     const int err = errno;
     ::close(fd);
     if (rc != 0) {
@@ -67,9 +46,7 @@ bool WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes, mo
     std::string tmpl = path + ".tmp.XXXXXX";
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
-    int fd;
-    do fd = ::mkostemp(name.data(), O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
+    int fd = RetryInterrupted([&] { return ::mkostemp(name.data(), O_CLOEXEC); });
     if (fd < 0) {
         SetError(error, path, errno);
         return false;
@@ -83,15 +60,12 @@ bool WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes, mo
     };
     if (::fchmod(fd, mode) != 0) return fail(errno);
     if (!WriteAll(fd, bytes.data(), bytes.size())) return fail(errno);
-    int rc;
-    do rc = ::fsync(fd);
-    while (rc != 0 && errno == EINTR);
-    if (rc != 0) return fail(errno);
-    rc = ::close(fd);
+    if (RetryInterrupted([&] { return ::fsync(fd); }) != 0) return fail(errno);
+    const int rc = ::close(fd);
     fd = -1;
     if (rc != 0 && errno != EINTR) return fail(errno);
     if (::rename(tmp.c_str(), path.c_str()) != 0) return fail(errno);
-    return SyncFolder(FolderOf(path), error);
+    return SyncFolder(FolderOfPath(path), error);
 }
 
 }  // namespace platform

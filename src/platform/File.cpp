@@ -8,6 +8,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/SysCall.h"
+
 namespace platform {
 
 File::~File() { Close(); }
@@ -32,9 +34,7 @@ void File::Open(const std::string& path, bool create) {
     Close();
     path_ = path;
     const int flags = O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0);
-    int fd;
-    do fd = ::open(path.c_str(), flags, 0644);
-    while (fd < 0 && errno == EINTR);
+    const int fd = RetryInterrupted([&] { return ::open(path.c_str(), flags, 0644); });
     if (fd < 0) Fail("open", errno);
     fd_ = fd;
 }
@@ -93,19 +93,13 @@ uint64_t File::Size() const {
 
 void File::Sync() {
     if (fd_ < 0) Fail("sync", EBADF);
-    int rc;
-    do rc = ::fdatasync(fd_);
-    while (rc != 0 && errno == EINTR);
-    if (rc != 0) Fail("sync", errno);
+    if (RetryInterrupted([&] { return ::fdatasync(fd_); }) != 0) Fail("sync", errno);
 }
 
 void File::Truncate(uint64_t size) {
     if (fd_ < 0) Fail("truncate", EBADF);
     if (size > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) Fail("truncate", EINVAL);
-    int rc;
-    do rc = ::ftruncate(fd_, static_cast<off_t>(size));
-    while (rc != 0 && errno == EINTR);
-    if (rc != 0) Fail("truncate", errno);
+    if (RetryInterrupted([&] { return ::ftruncate(fd_, static_cast<off_t>(size)); }) != 0) Fail("truncate", errno);
 }
 
 bool File::Exists(const std::string& path) {

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/SysCall.h"
+
 namespace platform {
 
 FileLock::~FileLock() {
@@ -19,19 +21,12 @@ bool FileLock::Lock(const std::string& path, std::string& error) {
         error = "already locked";
         return false;
     }
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = RetryInterrupted([&] { return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644); });
     if (fd < 0) {
         error = path + ": " + std::strerror(errno);
         return false;
     }
-    int rc;
-    do {
-        rc = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
+    if (RetryInterrupted([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
         error = errno == EWOULDBLOCK ? path + ": the file is locked by another holder"
                                      : path + ": " + std::strerror(errno);
         ::close(fd);
