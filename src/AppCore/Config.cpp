@@ -153,14 +153,22 @@ void AppendTexts(const TJsonNode* v, TStrings& to) {
     }
 }
 
-std::string HexOf(TByteView b) {
-    static const char* hex = "0123456789abcdef";
-    std::string out = "0x";
-    for (uint8_t x : b) {
-        out.push_back(hex[x >> 4]);
-        out.push_back(hex[x & 15]);
-    }
-    return out;
+// The members as the settings in memory hold them, but for the network, the
+// node state and the password, which the caller chooses.
+TFileContent CurrentContent(const TConfig& s) {
+    TFileContent c;
+    c.staticIP = s.FStaticIP;
+    c.connectTo = s.FConnectTo;
+    c.approved = s.FApprovedConnections;
+    c.serverPort = s.FServerPort;
+    c.clientPort = s.FClientPort;
+    c.webServerPort = s.FWebServerPort;
+    c.wallet = s.FWalletName;
+    c.hidePass = s.FHidePass;
+    c.server = s.FServer;
+    c.apiName = s.FAPIName;
+    c.apiKey = s.FAPIKey;
+    return c;
 }
 
 }  // namespace
@@ -189,18 +197,15 @@ bool TConfig::DoConfigurate() {
         const std::string dir = ConfigDirectory();
         if (dir.empty()) return false;
         std::error_code ec;
-        bool result = false;
         if (!fs::is_directory(dir, ec)) {
             fs::create_directories(dir, ec);
             if (ec || !WriteDefaultFile()) return false;
         } else if (!fs::exists(fs::symlink_status(ConfigFile(), ec))) {
             if (!WriteDefaultFile()) return false;
-        } else {
-            result = ReadConfig();
         }
         // A fresh installation reads the template here, which fails and leaves
         // the defaults in force.
-        if (!result) result = ReadConfig();
+        const bool result = ReadConfig();
         if (!IsKnown(FTypeNet)) return false;
         Paths = PathsForNet(FTypeNet);
         CreateFolders();
@@ -214,7 +219,8 @@ bool TConfig::ReadConfig() {
     const std::optional<std::string> text = ReadJoinedLines(ConfigFile());
     if (!text || !ReadSettings(*text)) {
         FFileUnreadable = true;
-        SetDefaults();
+        // The defaults: TESTNET, with ports of their own.
+        SetDefaults(TNET::TESTNET, 30100, 30100, 20100);
         return false;
     }
     FFileUnreadable = false;
@@ -280,9 +286,8 @@ bool TConfig::ReadSettings(const std::string& text) {
         FAPIName = TextOf(api.Next());
         FAPIKey = TextOf(api.Next());
         return true;
-    } catch (const TWrongType&) {
-        return false;
-    } catch (const std::exception&) {
+    } catch (...) {
+        // A value of the wrong type, or a failure while reading.
         return false;
     }
 }
@@ -296,21 +301,10 @@ std::string TConfig::NodeStateText() const {
 bool TConfig::WriteConfig(const std::string& PassInFile) const {
     if (FFileUnreadable) return false;
     try {
-        TFileContent c;
+        TFileContent c = CurrentContent(*this);
         c.typeNet = TypeNetText();
-        c.staticIP = FStaticIP;
-        c.connectTo = FConnectTo;
-        c.approved = FApprovedConnections;
-        c.serverPort = FServerPort;
-        c.clientPort = FClientPort;
-        c.webServerPort = FWebServerPort;
         c.nodeState = NodeStateText();
-        c.wallet = FWalletName;
         c.pass = PassInFile;
-        c.hidePass = FHidePass;
-        c.server = FServer;
-        c.apiName = FAPIName;
-        c.apiKey = FAPIKey;
         return WriteFile(FormatFile(c));
     } catch (...) {
         return false;
@@ -336,8 +330,6 @@ bool TConfig::SaveConfigNet(std::string_view snet) {
     if (FFileUnreadable) return false;
     try {
         TFileContent c;
-        c.apiName = kAPIName;
-        c.apiKey = kTemplateAPIKey;
         const TNetPreset* preset = nullptr;
         for (const auto& p : kPresets)
             if (snet == TNETName(p.net)) preset = &p;
@@ -350,14 +342,15 @@ bool TConfig::SaveConfigNet(std::string_view snet) {
             c.webServerPort = preset->webServerPort;
             c.nodeState = NodeStateText();
         } else if (snet == "Validator" || snet == "FullNode") {
+            // The current settings with this node state; of the node lists only
+            // the upstream node stays.
+            c = CurrentContent(*this);
             c.typeNet = TypeNetText();
-            c.staticIP = FStaticIP;
-            if (!FConnectTo.empty()) c.connectTo = {FConnectTo.front()};
-            c.serverPort = FServerPort;
-            c.clientPort = FClientPort;
-            c.webServerPort = FWebServerPort;
             c.nodeState = std::string(snet);
-            c.wallet = FWalletName;
+            if (c.connectTo.size() > 1) c.connectTo.resize(1);
+            c.approved.clear();
+            c.hidePass = false;
+            c.server = false;
             if (!FWalletPassword.empty()) {
                 c.pass = HidePassword();
                 if (c.pass.empty()) return false;
@@ -365,6 +358,9 @@ bool TConfig::SaveConfigNet(std::string_view snet) {
         } else {
             return false;
         }
+        // Either way the interface settings are the template's.
+        c.apiName = kAPIName;
+        c.apiKey = kTemplateAPIKey;
         return WriteFile(FormatFile(c));
     } catch (...) {
         return false;
@@ -374,37 +370,22 @@ bool TConfig::SaveConfigNet(std::string_view snet) {
 bool TConfig::DoChangeConfigurate(int TagNet) {
     if (TagNet >= 0 && TagNet <= 2) {
         const TNetPreset& p = kPresets[TagNet];
-        FTypeNet = p.net;
-        FTypeNetRead.clear();
-        Paths = PathsForNet(p.net);
-        FNodeState = TNodeState::FullNode;
-        FNodeStateRead.clear();
+        SetDefaults(p.net, p.serverPort, p.clientPort, p.webServerPort);
         FHidePass = false;
-        FWalletName.clear();
-        FWalletPassword.clear();
-        FServerPort = p.serverPort;
-        FClientPort = p.clientPort;
-        FWebServerPort = p.webServerPort;
-        FConnectTo = {p.upstream};
-        FApprovedConnections.clear();
-        FServer = false;
-        FAPIName = kAPIName;
-        FAPIKey = kDefaultAPIKey;
-        FStaticIP = kLocalIP;
+        Paths = PathsForNet(p.net);
     }
     CreateFolders();
     return true;
 }
 
-void TConfig::SetDefaults() {
-    const TNetPreset& p = PresetOf(TNET::TESTNET);
-    FTypeNet = TNET::TESTNET;
+void TConfig::SetDefaults(TNET net, uint16_t serverPort, uint16_t clientPort, uint16_t webServerPort) {
+    FTypeNet = net;
     FTypeNetRead.clear();
-    FConnectTo = {p.upstream};
+    FConnectTo = {PresetOf(net).upstream};
     FApprovedConnections.clear();
-    FServerPort = 30100;
-    FClientPort = 30100;
-    FWebServerPort = 20100;
+    FServerPort = serverPort;
+    FClientPort = clientPort;
+    FWebServerPort = webServerPort;
     FNodeState = TNodeState::FullNode;
     FNodeStateRead.clear();
     FWalletName.clear();
@@ -429,7 +410,7 @@ std::string TConfig::HidePassword() const {
     const TBytes enc = EncryptData(
         TByteView(reinterpret_cast<const uint8_t*>(FWalletPassword.data()), FWalletPassword.size()), FStaticIP);
     // Every byte is written, so a cipher text of zero bytes reads back whole.
-    return enc.empty() ? std::string() : HexOf(enc);
+    return enc.empty() ? std::string() : "0x" + BytesToHex(enc);
 }
 
 std::string TConfig::RevealPassword() const {

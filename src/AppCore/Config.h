@@ -87,7 +87,9 @@ private:
     bool ReadSettings(const std::string& text);
     bool WriteConfig(const std::string& PassInFile) const;
     bool WriteDefaultFile() const;
-    void SetDefaults();
+    // Every setting but the password-hiding flag to the values of a fresh
+    // installation on `net`, with these ports.
+    void SetDefaults(TNET net, uint16_t serverPort, uint16_t clientPort, uint16_t webServerPort);
     void CreateFolders() const;
     std::string HidePassword() const;
     std::string RevealPassword() const;

@@ -8,6 +8,7 @@
 
 #include "AppCore/CryptoCore/Sha256.h"
 #include "platform/AtomicFile.h"
+#include "platform/SysCall.h"
 
 TBytes GetVersionBytes() {
     ByteWriter w(7);
@@ -34,21 +35,23 @@ std::string GetCommandPrompt(TLanguages ALang) {
 }
 
 std::string ManifestText(uint64_t fileSize, const std::string& sha256Hex, const platform::DateTime& created) {
-    const char* eol = "\r\n";
+    const std::string lines[] = {
+        "Package: TEVROConsole",
+        "Version: " + GetVersion(),
+        "Section: TEVRO ",
+        "Priority: optional",
+        "Depends: TEVROConsole",
+        "Architecture: amd64",
+        "Essential: no",
+        "Installed-Size: " + UInt64Text(fileSize),
+        "Maintainer: TEVRO",
+        "Description: ",
+        "Hash sha256: " + sha256Hex,
+        "FullVersion: " + GetFullVersion(),
+        "DateCreate: " + platform::FormatDateTime(created, "yyyymmdd hh:nn:ss.zzz"),
+    };
     std::string t;
-    t += std::string("Package: TEVROConsole") + eol;
-    t += "Version: " + GetVersion() + eol;
-    t += std::string("Section: TEVRO ") + eol;
-    t += std::string("Priority: optional") + eol;
-    t += std::string("Depends: TEVROConsole") + eol;
-    t += std::string("Architecture: amd64") + eol;
-    t += std::string("Essential: no") + eol;
-    t += "Installed-Size: " + UInt64Text(fileSize) + eol;
-    t += std::string("Maintainer: TEVRO") + eol;
-    t += std::string("Description: ") + eol;
-    t += "Hash sha256: " + sha256Hex + eol;
-    t += "FullVersion: " + GetFullVersion() + eol;
-    t += "DateCreate: " + platform::FormatDateTime(created, "yyyymmdd hh:nn:ss.zzz") + eol;
+    for (const std::string& line : lines) t += line + "\r\n";
     return t;
 }
 
@@ -62,8 +65,7 @@ bool HashFile(const std::string& path, uint64_t& size, std::string& hex) {
     uint64_t total = 0;
     std::vector<uint8_t> buf(1 << 16);
     for (;;) {
-        const ssize_t n = ::read(fd, buf.data(), buf.size());
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = platform::RetryInterrupted([&] { return ::read(fd, buf.data(), buf.size()); });
         if (n < 0) {
             ::close(fd);
             return false;
@@ -73,12 +75,7 @@ bool HashFile(const std::string& path, uint64_t& size, std::string& hex) {
         total += static_cast<uint64_t>(n);
     }
     ::close(fd);
-    static const char* digits = "0123456789abcdef";
-    hex.clear();
-    for (uint8_t b : sha.Final()) {
-        hex.push_back(digits[b >> 4]);
-        hex.push_back(digits[b & 15]);
-    }
+    hex = BytesToHex(sha.Final());
     size = total;
     return true;
 }
@@ -92,7 +89,6 @@ bool CreateManifest(const std::string& AFileName) {
     try {
         readOk = HashFile(AFileName, size, hex);
     } catch (...) {
-        readOk = false;
     }
     if (!readOk) {
         size = 0;

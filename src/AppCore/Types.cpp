@@ -1,5 +1,6 @@
 #include "AppCore/Types.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -74,19 +75,20 @@ std::string TrimText(std::string_view s) {
     return std::string(s.substr(b, e - b));
 }
 
-std::string BytesToHex0x(TByteView b) {
+std::string BytesToHex(TByteView b) {
     static const char* hex = "0123456789abcdef";
-    bool allZero = true;
-    for (uint8_t x : b)
-        if (x) allZero = false;
-    if (allZero) return "0x0";
-    std::string out = "0x";
-    out.reserve(2 + 2 * b.size());
+    std::string out;
+    out.reserve(2 * b.size());
     for (uint8_t x : b) {
         out.push_back(hex[x >> 4]);
         out.push_back(hex[x & 15]);
     }
     return out;
+}
+
+std::string BytesToHex0x(TByteView b) {
+    if (std::all_of(b.begin(), b.end(), [](uint8_t x) { return x == 0; })) return "0x0";
+    return "0x" + BytesToHex(b);
 }
 
 namespace {

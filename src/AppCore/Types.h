@@ -129,6 +129,8 @@ struct std::hash<TName> : FixedRecordHasher<TName> {};
 // Removes blanks and control characters (U+0000 padding included) at both ends.
 std::string TrimText(std::string_view s);
 
+// Two lower-case hex digits per byte.
+std::string BytesToHex(TByteView b);
 // "0x" and two lower-case hex digits per byte; "0x0" when every digit is 0.
 std::string BytesToHex0x(TByteView b);
 // Drops every "0x", sizes the result to half the remaining length (rounded,

@@ -117,6 +117,8 @@ TEST(Helpers, BytesToHex) {
     EXPECT_EQ(BytesToHex0x(TBytes{}), "0x0");
     EXPECT_EQ(BytesToHex0x(TBytes{0, 0}), "0x0");
     EXPECT_EQ(BytesToHex0x(TBytes{0xAB, 0x0F}), "0xab0f");
+    EXPECT_EQ(BytesToHex(TBytes{0, 0}), "0000");
+    EXPECT_EQ(BytesToHex(TBytes{}), "");
 }
 
 TEST(Helpers, FormatAmount) {
