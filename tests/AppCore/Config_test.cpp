@@ -89,6 +89,50 @@ const std::string kTemplate = Lines({
     "}",
 });
 
+// The members of a written file, as the file spells them.
+struct TWritten {
+    std::string net, staticIP;
+    TStrings connectTo, approved;
+    std::string serverPort, clientPort, webServerPort, nodeState, wallet, pass;
+    bool hidePass, server;
+    std::string apiName, apiKey;
+};
+
+// A written file: four blanks per level, one member or list entry a line, CR
+// LF between the lines and none at the end.
+std::string WrittenFile(const TWritten& w) {
+    auto list = [](const TStrings& items) {
+        if (items.empty()) return std::string("[]");
+        std::string out = "[";
+        for (size_t i = 0; i < items.size(); ++i)
+            out += "\r\n            \"" + items[i] + (i + 1 < items.size() ? "\"," : "\"");
+        return out + "\r\n        ]";
+    };
+    auto flag = [](bool b) { return std::string(b ? "true" : "false"); };
+    return Lines({
+        "{",
+        R"(    "NetConfig": {)",
+        R"(        "TypeNet": ")" + w.net + R"(",)",
+        R"(        "staticIP": ")" + w.staticIP + R"(",)",
+        R"(        "ConnectTo": )" + list(w.connectTo) + ",",
+        R"(        "ApprovedConnections": )" + list(w.approved) + ",",
+        R"(        "ServerPort": ")" + w.serverPort + R"(",)",
+        R"(        "ClientPort": ")" + w.clientPort + R"(",)",
+        R"(        "WebServerPort": ")" + w.webServerPort + R"(",)",
+        R"(        "NodeState": ")" + w.nodeState + R"(",)",
+        R"(        "Wallet": ")" + w.wallet + R"(",)",
+        R"(        "Pass": ")" + w.pass + R"(",)",
+        R"(        "HidePass": )" + flag(w.hidePass),
+        R"(    },)",
+        R"(    "APIConfig": {)",
+        R"(        "Server": )" + flag(w.server) + ",",
+        R"(        "APIName": ")" + w.apiName + R"(",)",
+        R"(        "APIKey": ")" + w.apiKey + R"(")",
+        "    }",
+        "}",
+    });
+}
+
 std::string HiddenOf(std::string_view pass, std::string_view key) {
     return BytesToHex0x(EncryptData(TByteView(reinterpret_cast<const uint8_t*>(pass.data()), pass.size()), key));
 }
@@ -260,33 +304,8 @@ TEST_F(ConfigTest, HiddenPasswordRoundTrip) {
     EXPECT_EQ(Of(first), want);
     const std::string hidden = HiddenOf(clear, "10.1.2.3");
     ASSERT_EQ(hidden.size(), 2 + 2 * clear.size());
-    EXPECT_EQ(Get(), Lines({
-                         "{",
-                         R"(    "NetConfig": {)",
-                         R"(        "TypeNet": "LABNET",)",
-                         R"(        "staticIP": "10.1.2.3",)",
-                         R"(        "ConnectTo": [)",
-                         R"(            "127.0.0.1",)",
-                         R"(            "127.0.0.2:30001")",
-                         R"(        ],)",
-                         R"(        "ApprovedConnections": [)",
-                         R"(            "10.0.0.9")",
-                         R"(        ],)",
-                         R"(        "ServerPort": "30000",)",
-                         R"(        "ClientPort": "30001",)",
-                         R"(        "WebServerPort": "20000",)",
-                         R"(        "NodeState": "Master",)",
-                         R"(        "Wallet": "AddrXYZ",)",
-                         R"(        "Pass": ")" + hidden + R"(",)",
-                         R"(        "HidePass": true)",
-                         R"(    },)",
-                         R"(    "APIConfig": {)",
-                         R"(        "Server": true,)",
-                         R"(        "APIName": "name",)",
-                         R"(        "APIKey": "key")",
-                         "    }",
-                         "}",
-                     }));
+    EXPECT_EQ(Get(), WrittenFile({"LABNET", "10.1.2.3", {"127.0.0.1", "127.0.0.2:30001"}, {"10.0.0.9"}, "30000", "30001",
+                                  "20000", "Master", "AddrXYZ", hidden, true, true, "name", "key"}));
     const std::string written = Get();
     TConfig second;
     ASSERT_TRUE(second.DoConfigurate());
@@ -327,57 +346,13 @@ TEST_F(ConfigTest, SaveConfigNetWritesPresetsAndNodeStates) {
         EXPECT_EQ(Get(), kGood);
     }
     config.SaveConfigNet("TESTNET");
-    EXPECT_EQ(Get(), Lines({
-                         "{",
-                         R"(    "NetConfig": {)",
-                         R"(        "TypeNet": "TESTNET",)",
-                         R"(        "staticIP": "127.0.0.1",)",
-                         R"(        "ConnectTo": [)",
-                         std::string(R"(            ")") + UpstreamNodeIP + "\"",
-                         R"(        ],)",
-                         R"(        "ApprovedConnections": [],)",
-                         R"(        "ServerPort": "32250",)",
-                         R"(        "ClientPort": "32250",)",
-                         R"(        "WebServerPort": "20100",)",
-                         R"(        "NodeState": "Validator",)",
-                         R"(        "Wallet": "",)",
-                         R"(        "Pass": "",)",
-                         R"(        "HidePass": false)",
-                         R"(    },)",
-                         R"(    "APIConfig": {)",
-                         R"(        "Server": false,)",
-                         R"(        "APIName": "NjioCbxz",)",
-                         R"(        "APIKey": "Tazgrun")",
-                         "    }",
-                         "}",
-                     }));
+    EXPECT_EQ(Get(), WrittenFile({"TESTNET", "127.0.0.1", {UpstreamNodeIP}, {}, "32250", "32250", "20100", "Validator",
+                                  "", "", false, false, "NjioCbxz", "Tazgrun"}));
     EXPECT_EQ(Of(config), kGoodSettings);
 
     config.SaveConfigNet("FullNode");
-    EXPECT_EQ(Get(), Lines({
-                         "{",
-                         R"(    "NetConfig": {)",
-                         R"(        "TypeNet": "LABNET",)",
-                         R"(        "staticIP": "10.1.2.3",)",
-                         R"(        "ConnectTo": [)",
-                         R"(            "127.0.0.1")",
-                         R"(        ],)",
-                         R"(        "ApprovedConnections": [],)",
-                         R"(        "ServerPort": "30000",)",
-                         R"(        "ClientPort": "30001",)",
-                         R"(        "WebServerPort": "20000",)",
-                         R"(        "NodeState": "FullNode",)",
-                         R"(        "Wallet": "AddrXYZ",)",
-                         R"(        "Pass": ")" + HiddenOf("pw", "10.1.2.3") + R"(",)",
-                         R"(        "HidePass": false)",
-                         R"(    },)",
-                         R"(    "APIConfig": {)",
-                         R"(        "Server": false,)",
-                         R"(        "APIName": "NjioCbxz",)",
-                         R"(        "APIKey": "Tazgrun")",
-                         "    }",
-                         "}",
-                     }));
+    EXPECT_EQ(Get(), WrittenFile({"LABNET", "10.1.2.3", {"127.0.0.1"}, {}, "30000", "30001", "20000", "FullNode",
+                                  "AddrXYZ", HiddenOf("pw", "10.1.2.3"), false, false, "NjioCbxz", "Tazgrun"}));
     TConfig reread;
     ASSERT_TRUE(reread.DoConfigurate());
     EXPECT_EQ(Of(reread), With(kGoodSettings, [](auto& s) {
