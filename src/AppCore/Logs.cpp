@@ -105,8 +105,8 @@ void TLogs::CloseFile() {
 bool TLogs::OpenFile() {
     std::error_code ec;
     std::filesystem::create_directories(FPath, ec);
-    const int fd =
-        platform::RetryInterrupted([&] { return ::open(FPathName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644); });
+    const int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC;
+    const int fd = platform::RetryInterrupted([&] { return ::open(FPathName.c_str(), flags, 0644); });
     if (fd < 0) return false;
     struct stat st {};
     if (::fstat(fd, &st) != 0) {

@@ -30,7 +30,7 @@ const TStrings& ConsoleHelpLines() {
 
 std::string DirectConsoleLine(std::string_view AMsg, const platform::DateTime& now) {
     if (AMsg.starts_with("=")) return std::string(AMsg);
-    if (AMsg.size() >= 2 && AMsg.starts_with("->")) {
+    if (AMsg.starts_with("->")) {
         std::string out;
         out.reserve(AMsg.size());
         for (size_t i = 0; i < AMsg.size();) {

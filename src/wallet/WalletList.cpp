@@ -12,8 +12,8 @@ std::string Folded(std::string_view text) {
 }  // namespace
 
 void TWalletList::Assign(TStrings Items) {
-    std::unordered_map<std::string, size_t> folded;
-    for (const std::string& item : Items) ++folded[Folded(item)];
+    std::unordered_set<std::string> folded;
+    for (const std::string& item : Items) folded.insert(Folded(item));
     std::lock_guard lock(cs);
     items_.swap(Items);
     folded_.swap(folded);
@@ -26,8 +26,12 @@ TStrings TWalletList::Items() const {
 
 std::string TWalletList::Text() const {
     std::lock_guard lock(cs);
+    return TextOf(items_);
+}
+
+std::string TWalletList::TextOf(const TStrings& Items) {
     std::string out;
-    for (const std::string& item : items_) {
+    for (const std::string& item : Items) {
         out += item;
         out += "\r\n";
     }
@@ -37,5 +41,5 @@ std::string TWalletList::Text() const {
 bool TWalletList::Contains(std::string_view Name) const {
     const std::string key = Folded(Name);
     std::lock_guard lock(cs);
-    return folded_.count(key) != 0;
+    return folded_.contains(key);
 }

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <unordered_set>
 
 #include "AppCore/Types.h"
 
@@ -18,6 +18,8 @@ public:
     TStrings Items() const;
     // Every entry followed by CR LF; "" when there is none.
     std::string Text() const;
+    // The same text of any entries.
+    static std::string TextOf(const TStrings& Items);
     // True when an entry equals the name, ignoring letter case.
     bool Contains(std::string_view Name) const;
 
@@ -25,6 +27,6 @@ private:
     // Guards both fields; held only to copy or swap them, never during I/O.
     mutable std::mutex cs;
     TStrings items_;
-    // Lower-cased entry -> number of entries that lower-case to it.
-    std::unordered_map<std::string, size_t> folded_;
+    // The entries lower-cased.
+    std::unordered_set<std::string> folded_;
 };

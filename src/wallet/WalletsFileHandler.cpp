@@ -58,17 +58,6 @@ TStrings SplitLines(std::string_view text) {
     return lines;
 }
 
-std::string JoinLines(const TStrings& items) {
-    std::string out;
-    for (const std::string& item : items) {
-        out += item;
-        out += "\r\n";
-    }
-    return out;
-}
-
-std::string ForLog(std::string_view name) { return EscapeForLog(name); }
-
 }  // namespace
 
 bool IsWalletAddressText(std::string_view Name) {
@@ -100,7 +89,7 @@ TWalletsFileHandler::TWalletsFileHandler(TWalletList& AWallets) : StringList(AWa
 }
 
 bool TWalletsFileHandler::WriteList(const TStrings& Items, std::string& error) {
-    if (!platform::WriteFileAtomic(Path, JoinLines(Items), 0600, &error)) return false;
+    if (!platform::WriteFileAtomic(Path, TWalletList::TextOf(Items), 0600, &error)) return false;
     StringList.Assign(Items);
     return true;
 }
@@ -157,7 +146,7 @@ TWallet TWalletsFileHandler::OpenWalletFromFile(std::string_view AWalletName, st
         if (w.GetAddress() == THash::FromString(AWalletName)) result = w;
     } catch (const std::exception& e) {
         WalletCoreLog.DoError("TWalletsFileHandler.OpenWalletFromFile: ",
-                              "AWalletName: " + ForLog(AWalletName) + " ERROR: " + e.what());
+                              "AWalletName: " + EscapeForLog(AWalletName) + " ERROR: " + e.what());
         result.Clear();
     }
     return result;
@@ -167,7 +156,8 @@ TWallet TWalletsFileHandler::TryOpenWallet(std::string_view AWallet, std::string
     try {
         return OpenWalletFromFile(AWallet, Password);
     } catch (const std::exception& e) {
-        WalletCoreLog.DoError("TWalletsFileHandler.TryOpenWallet: ", "AWallet: " + ForLog(AWallet) + " ERROR: " + e.what());
+        WalletCoreLog.DoError("TWalletsFileHandler.TryOpenWallet: ",
+                              "AWallet: " + EscapeForLog(AWallet) + " ERROR: " + e.what());
         return TWallet{};
     }
 }
@@ -187,7 +177,7 @@ bool TWalletsFileHandler::TryRecover(const std::string& APathFile, std::string_v
             throw std::runtime_error(APathFile + ": no wallet under this password");
         return TrySaveNewWallet(w, APassword);
     } catch (const std::exception& e) {
-        WalletCoreLog.DoError("TWalletsFileHandler.TryRecover: ", ForLog(e.what()));
+        WalletCoreLog.DoError("TWalletsFileHandler.TryRecover: ", EscapeForLog(e.what()));
         return false;
     }
 }
@@ -202,8 +192,9 @@ void TWalletsFileHandler::RemoveWallet(std::string_view AWalletHash) {
         if (std::erase(items, name) != 0) {
             std::string error;
             if (!WriteList(items, error)) {
+                const std::string file = (fs::path(FFolder) / name).string();
                 WalletCoreLog.DoError("TWalletsFileHandler.RemoveOldCC: ",
-                                      "APaths: " + ForLog((fs::path(FFolder) / name).string()) + " ERROR: " + error);
+                                      "APaths: " + EscapeForLog(file) + " ERROR: " + error);
                 return;
             }
         }
@@ -214,6 +205,7 @@ void TWalletsFileHandler::RemoveWallet(std::string_view AWalletHash) {
         std::string error;
         if (!platform::SyncFolder(FFolder, &error)) throw std::runtime_error(error);
     } catch (const std::exception& e) {
-        WalletCoreLog.DoError("TWalletsFileHandler.RemoveWallet: ", "AWalletHash: " + ForLog(name) + " ERROR: " + e.what());
+        WalletCoreLog.DoError("TWalletsFileHandler.RemoveWallet: ",
+                              "AWalletHash: " + EscapeForLog(name) + " ERROR: " + e.what());
     }
 }

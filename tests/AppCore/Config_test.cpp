@@ -304,8 +304,8 @@ TEST_F(ConfigTest, HiddenPasswordRoundTrip) {
     EXPECT_EQ(Of(first), want);
     const std::string hidden = HiddenOf(clear, "10.1.2.3");
     ASSERT_EQ(hidden.size(), 2 + 2 * clear.size());
-    EXPECT_EQ(Get(), WrittenFile({"LABNET", "10.1.2.3", {"127.0.0.1", "127.0.0.2:30001"}, {"10.0.0.9"}, "30000", "30001",
-                                  "20000", "Master", "AddrXYZ", hidden, true, true, "name", "key"}));
+    EXPECT_EQ(Get(), WrittenFile({"LABNET", "10.1.2.3", {"127.0.0.1", "127.0.0.2:30001"}, {"10.0.0.9"}, "30000",
+                                  "30001", "20000", "Master", "AddrXYZ", hidden, true, true, "name", "key"}));
     const std::string written = Get();
     TConfig second;
     ASSERT_TRUE(second.DoConfigurate());
