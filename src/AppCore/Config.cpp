@@ -10,7 +10,6 @@
 #include "AppCore/JsonMembers.h"
 #include "AppCore/Paths.h"
 #include "platform/AtomicFile.h"
-#include "platform/UserFolders.h"
 
 #ifndef TEVRO_UPSTREAM_IP
 #define TEVRO_UPSTREAM_IP "127.0.0.1"
@@ -177,11 +176,7 @@ TConfig::TConfig(std::string_view) {}
 
 std::string TConfig::ConfigDirectory() {
     try {
-        std::error_code ec;
-        if (WorkPath != "||" && fs::is_directory(WorkPath, ec)) return (fs::path(WorkPath) / kConfigName).string();
-        const std::string base = platform::AppDataFolder();
-        if (base.empty()) return {};
-        return (fs::path(base) / "TEVRO" / kConfigName).string();
+        return DataFolder(kConfigName);
     } catch (...) {
         return {};
     }
