@@ -108,8 +108,7 @@ TEST_F(WalletCoreTest, RestoreFromCopiedFilesAndReadTheListAgain) {
     for (size_t i = 0; i < 2; ++i) {
         const fs::path copy = tmp.path / ("copy" + std::to_string(i));
         const TBytes enc = EncryptData(MadeWallet(i).ToBytes(), "pw" + std::to_string(i));
-        std::ofstream(copy, std::ios::binary).write(reinterpret_cast<const char*>(enc.data()),
-                                                    static_cast<std::streamsize>(enc.size()));
+        WriteBytes(copy, enc);
         EXPECT_FALSE(core->RestoreWalletWithCC(copy.string(), "other"));
         ASSERT_TRUE(core->RestoreWalletWithCC(copy.string(), "pw" + std::to_string(i)));
     }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -16,6 +17,13 @@
 #include "AppCore/Paths.h"
 #include "support/TempFolder.h"
 #include "wallet/WalletTypes.h"
+
+// Writes the bytes as the whole file, making its folder.
+inline void WriteBytes(const std::filesystem::path& p, TByteView b) {
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
 
 inline const TWallet& MadeWallet(size_t i) {
     static const TWallet wallets[2] = {TWallet::Create(), TWallet::Create()};

@@ -12,12 +12,6 @@ namespace {
 
 std::string AddressOf(size_t i) { return MadeWallet(i).GetAddress().ToString(); }
 
-void WriteBytes(const fs::path& p, TByteView b) {
-    fs::create_directories(p.parent_path());
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-}
-
 }  // namespace
 
 using WalletsFileHandlerTest = WalletFolderTest;
