@@ -44,7 +44,6 @@ bool CrtPower(const TCrtInput<N>& in, HugeWord& C) {
     mq.InitPowers();
     // x mod p and x mod q in Montgomery form: Redc gives x/R, two products by
     // R^2 give x*R. Then both powers side by side.
-    
     mp.Redc(w.xp, in.x);
     mq.Redc(w.xq, in.x);
     Mont::MulPair(mp, w.xp, w.xp, mp.RR(), mq, w.xq, w.xq, mq.RR());

@@ -205,7 +205,7 @@ TEST(HugeWord, PowerModTable) {
         {"3e9", "3", "3e9", "0"},                   // base equal to the modulus
         {"ffffffffffffffffffff", "10001", "fffffffb", "a51bbb49"},
         {"ffffffffffffffffffffffffffffffff", "ffffffffffffffffffffffffffffffff",
-         "fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff1", 
+         "fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff1",
          "19e6451193b521741ae08928d3b90050288ec7200d693ae749807e93e8c4f8f3"},
     };
     for (const auto& c : cases) {
