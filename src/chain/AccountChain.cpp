@@ -3,25 +3,12 @@
 #include "AppCore/CryptoCore/Sha256.h"
 #include "AppCore/Logs.h"
 #include "AppCore/Notifyer.h"
-#include "chain/FastIndexSync.h"
 
-TAccountChain::TAccountChain(const std::string& AName)
-    : TKindChain(AName) {
-    try {
-        FFastIndex = std::make_unique<TFastIndexAccount>(AName);
-    } catch (const std::exception& e) {
-        AccountChainLog.DoError("TAccountChain.Create", std::string(" ERROR ") + e.what());
-        throw;
-    }
+TAccountChain::TAccountChain(const std::string& AName) try : TPositionalChain(AName) {
     SyncFastIndex();
+} catch (const std::exception& e) {
+    AccountChainLog.DoError("TAccountChain.Create", std::string(" ERROR ") + e.what());
 }
-
-bool TAccountChain::SyncFastIndex() {
-    return SyncPositionalIndex(*this, *FFastIndex, [this](uint64_t n, TByteView image) { IndexImage(n, image); });
-}
-
-bool TAccountChain::FlushFastIndex() { return SyncFastIndex(); }
-void TAccountChain::RestoreFastIndex() { SyncFastIndex(); }
 
 bool TAccountChain::IndexImage(uint64_t AID, TByteView AData) {
     TAccountBlockV0 block;

@@ -12,10 +12,10 @@
 #include "chain/AccountBlock.h"
 #include "chain/ChainNames.h"
 #include "chain/FastIndexAccount.h"
-#include "chain/KindChain.h"
+#include "chain/PositionalChain.h"
 #include "wallet/WalletTypes.h"
 
-class TAccountChain : public TKindChain<TAccountBlockV0> {
+class TAccountChain : public TPositionalChain<TFastIndexAccount, TAccountBlockV0> {
 public:
     // Opens the chain and its account index (AccountChain in the chain and
     // fast-index folders), completing the index from the chain's blocks when
@@ -37,21 +37,12 @@ public:
     // The address of an account; the zero hash for 0 and for an unknown id.
     THash GetName(uint64_t AID) const;
 
-    TFastIndexAccount& FastIndex() { return *FFastIndex; }
-
 protected:
+    bool IndexImage(uint64_t AID, TByteView AData) override;
+    // Indexes the image and raises nOnAcceptCC.
     void AddToFastIndex(TByteView AData) override;
-    bool FlushFastIndex() override;
-    void RestoreFastIndex() override;
     TApprovePolicy ApprovePolicy() const override { return {true, true}; }
     bool AcceptBlock(TBaseBlock& ABlock) override;
     void AfterApprove(const TBaseBlock& ABlock, bool AWritten) override;
     std::vector<THelpInfoMainChain> Approve(const TBlockSigner& ASign) override;
-
-private:
-    // Indexes the image of block AID; true when indexed.
-    bool IndexImage(uint64_t AID, TByteView AData);
-    bool SyncFastIndex();
-
-    std::unique_ptr<TFastIndexAccount> FFastIndex;
 };

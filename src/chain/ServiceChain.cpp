@@ -4,7 +4,6 @@
 #include <stdexcept>
 
 #include "chain/BlockText.h"
-#include "chain/FastIndexSync.h"
 
 static_assert(TServiceBlockV0::ImageSize == 234);
 
@@ -16,41 +15,25 @@ std::string TServiceBlockV0::GetString() const {
            "\r\nName: " + i.Name.ToString() + "\r\nUnixTime: " + UtcDateTimeText(i.UnixTime);
 }
 
-TServiceChain::TServiceChain(const std::string& AName)
-    : TKindChain(AName), FastIndex(std::make_unique<TFastIndexService>(AName)) {
+TServiceChain::TServiceChain(const std::string& AName) : TPositionalChain(AName) {
     // A lagging index is completed from the chain; one that cannot be is an
     // error the chain core reports.
-    if (!SyncFastIndex()) throw std::runtime_error("the service index " + FastIndex->Path() + " cannot follow " + FName);
-}
-
-bool TServiceChain::SyncFastIndex() {
-    return SyncPositionalIndex(*this, *FastIndex, [this](uint64_t n, TByteView AData) {
-        if (!IndexImage(n, AData)) throw std::runtime_error("the service index cannot store service " + UInt64Text(n));
-    });
+    if (!SyncFastIndex()) throw std::runtime_error("the service index " + FFastIndex->Path() + " cannot follow " + FName);
 }
 
 bool TServiceChain::IndexImage(uint64_t AID, TByteView AData) {
     const auto info = TServiceInfoV0::FromBytes(AData.subspan(std::min(AData.size(), THeader::Size)));
-    return info && FastIndex->SetData(AID, info->Name);
+    if (!info || !FFastIndex->SetData(AID, info->Name))
+        throw std::runtime_error("the service index cannot store service " + UInt64Text(AID));
+    return true;
 }
 
 uint64_t TServiceChain::GetIDService(const std::string& AName) const {
-    return FastIndex->GetID(TName::FromString(AName));
+    return FFastIndex->GetID(TName::FromString(AName));
 }
 
-TName TServiceChain::GetServiceName(uint64_t AID) const { return FastIndex->GetName(AID); }
-
+TName TServiceChain::GetServiceName(uint64_t AID) const { return FFastIndex->GetName(AID); }
 
 bool TServiceChain::AcceptBlock(TBaseBlock& ABlock) {
     return GetIDService(static_cast<const TServiceBlockV0&>(ABlock).Trx.ServiceInfo.Name.ToString()) == 0;
 }
-
-void TServiceChain::AddToFastIndex(TByteView AData) {
-    // Called right after the block is written: its number is the last one.
-    if (!IndexImage(GetLastBlockID(), AData))
-        throw std::runtime_error("the service index cannot store service " + UInt64Text(GetLastBlockID()));
-}
-
-bool TServiceChain::FlushFastIndex() { return FastIndex->Flush(); }
-
-void TServiceChain::RestoreFastIndex() { SyncFastIndex(); }

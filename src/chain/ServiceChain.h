@@ -10,7 +10,7 @@
 #include "chain/FastIndexService.h"
 #include "chain/ChainNames.h"
 #include "chain/KindBlock.h"
-#include "chain/KindChain.h"
+#include "chain/PositionalChain.h"
 #include "chain/SignedTrx.h"
 
 struct TServiceInfoV0 : TTrxRecord<TServiceInfoV0, 48> {
@@ -44,7 +44,7 @@ public:
     std::string GetString() const;
 };
 
-class TServiceChain : public TKindChain<TServiceBlockV0> {
+class TServiceChain : public TPositionalChain<TFastIndexService, TServiceBlockV0> {
 public:
     // Opens the chain, then its fast index under the same name, completing the
     // index from the chain when it lags.
@@ -62,16 +62,6 @@ public:
 
 protected:
     bool AcceptBlock(TBaseBlock& ABlock) override;
-    // Adds {new block's number, name} to the fast index.
-    void AddToFastIndex(TByteView AData) override;
-    bool FlushFastIndex() override;
-    // The index holds services of dropped blocks: it is built again.
-    void RestoreFastIndex() override;
-
-private:
-    // Indexes the image of block AID; true when indexed.
-    bool IndexImage(uint64_t AID, TByteView AData);
-    bool SyncFastIndex();
-
-    std::unique_ptr<TFastIndexService> FastIndex;
+    // Adds {AID, name} to the fast index; throws when it cannot.
+    bool IndexImage(uint64_t AID, TByteView AData) override;
 };

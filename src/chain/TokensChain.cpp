@@ -3,7 +3,6 @@
 #include <string_view>
 
 #include "AppCore/Logs.h"
-#include "chain/FastIndexSync.h"
 
 namespace {
 
@@ -13,18 +12,7 @@ std::string BytesText(TByteView b) {
 
 }  // namespace
 
-TTokensChain::TTokensChain(const std::string& AName)
-    : TKindChain(AName),
-      FFastIndex(std::make_unique<TFastIndexTokens>(AName)) {
-    SyncFastIndex();
-}
-
-bool TTokensChain::SyncFastIndex() {
-    return SyncPositionalIndex(*this, *FFastIndex, [this](uint64_t n, TByteView image) { IndexImage(n, image); });
-}
-
-bool TTokensChain::FlushFastIndex() { return SyncFastIndex(); }
-void TTokensChain::RestoreFastIndex() { SyncFastIndex(); }
+TTokensChain::TTokensChain(const std::string& AName) : TPositionalChain(AName) { SyncFastIndex(); }
 
 bool TTokensChain::IndexImage(uint64_t AID, TByteView AData) {
     TTokensBlockV0 block;
@@ -34,8 +22,6 @@ bool TTokensChain::IndexImage(uint64_t AID, TByteView AData) {
     }
     return FFastIndex->SetData(AID, block.Trx.TokensInfo.Symbol);
 }
-
-void TTokensChain::AddToFastIndex(TByteView AData) { IndexImage(GetLastBlockID(), AData); }
 
 bool TTokensChain::AcceptBlock(TBaseBlock& ABlock) {
     return GetIDToken(static_cast<TTokensBlockV0&>(ABlock).Trx.TokensInfo.Symbol) == 0;

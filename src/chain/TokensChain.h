@@ -9,11 +9,11 @@
 
 #include "chain/ChainNames.h"
 #include "chain/FastIndexTokens.h"
-#include "chain/KindChain.h"
+#include "chain/PositionalChain.h"
 #include "chain/TokensBlock.h"
 #include "wallet/WalletTypes.h"
 
-class TTokensChain : public TKindChain<TTokensBlockV0> {
+class TTokensChain : public TPositionalChain<TFastIndexTokens, TTokensBlockV0> {
 public:
     // Opens the chain and its token index (TokensChain in the chain and
     // fast-index folders), completing the index when it lags.
@@ -31,18 +31,8 @@ public:
     // The token's Decimals, read from its block; 0 when it cannot be read.
     uint64_t GetTokenDecimals(uint64_t AID);
 
-    TFastIndexTokens& FastIndex() { return *FFastIndex; }
-
 protected:
-    void AddToFastIndex(TByteView AData) override;
-    bool FlushFastIndex() override;
-    void RestoreFastIndex() override;
+    bool IndexImage(uint64_t AID, TByteView AData) override;
     bool AcceptBlock(TBaseBlock& ABlock) override;
     void AfterApprove(const TBaseBlock& ABlock, bool AWritten) override;
-
-private:
-    bool IndexImage(uint64_t AID, TByteView AData);
-    bool SyncFastIndex();
-
-    std::unique_ptr<TFastIndexTokens> FFastIndex;
 };
