@@ -46,13 +46,7 @@ bool TTransferChain::ApplyImage(TByteView AData) {
 }
 
 void TTransferChain::AddToFastIndex(TByteView AData) {
-    const uint64_t id = GetLastBlockID();
-    // Blocks the index lacks (an update that failed) come first.
-    if (FIndexedThrough + 1 < id)
-        ReplayBlocks(*this, FIndexedThrough + 1, [this](uint64_t n, TByteView image) {
-            if (n < GetLastBlockID()) ApplyImage(image);
-        });
-    FIndexedThrough = id;
+    FIndexedThrough = GetLastBlockID();
     if (!ApplyImage(AData)) return;
     const TBytes event = {8, 8, 8, 8};
     Notifyer.DoEvent(TEvents::nOnAcceptTransfers, event);
