@@ -83,17 +83,17 @@ void TFastIndexBalances::Load() {
         return;
     }
     Balances.reserve(static_cast<size_t>(last) + 1);
-    TBytes bytes;
-    for (uint64_t pos = 0; pos <= last; ++pos) {
-        TBalancesIndex rec;
-        if (!Store.ReadRecord(pos, bytes) || !FromBytesExact(bytes, rec)) {
-            BlockChainLogs.DoError(std::string(kClass) + ".Create",
-                                   " ERROR record " + UInt64Text(pos) + " of " + Store.Path() +
-                                       " cannot be read; the index must be built again");
-            FDamaged = true;
-            return;
-        }
+    const auto take = [this](uint64_t, const TBalancesIndex& rec) {
         Add(rec);
+        return true;
+    };
+    const std::optional<uint64_t> stop = Store.ReadRecords<TBalancesIndex>(0, take);
+    if (stop) {
+        BlockChainLogs.DoError(std::string(kClass) + ".Create", " ERROR record " + UInt64Text(*stop) + " of " +
+                                                                    Store.Path() +
+                                                                    " cannot be read; the index must be built again");
+        FDamaged = true;
+        return;
     }
 
     std::ifstream in(FStatePath, std::ios::binary);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "AppCore/ByteIO.h"
@@ -25,6 +26,20 @@ public:
     // The record bytes of image `pos`; false when the image cannot be read or
     // is not a fast-index image of this version and size.
     bool ReadRecord(uint64_t pos, TBytes& record);
+    // Reads the records of images `from` to the last in order, each decoded
+    // as a Record, into take(pos, record), which answers false to stop. The
+    // position where reading stopped (a record that could not be read or
+    // taken); nothing when every record was taken or no image is stored.
+    template <class Record, class Take>
+    std::optional<uint64_t> ReadRecords(uint64_t from, Take take) {
+        TBytes bytes;
+        const uint64_t last = LastRecord();
+        for (uint64_t pos = from; last != UINT64_MAX && pos <= last; ++pos) {
+            Record rec;
+            if (!ReadRecord(pos, bytes) || !FromBytesExact(bytes, rec) || !take(pos, rec)) return pos;
+        }
+        return std::nullopt;
+    }
     // Appends one image holding `record`; false when it is not stored.
     bool Append(TByteView record);
     // Overwrites the record of image `pos` in place (rewritable files only).

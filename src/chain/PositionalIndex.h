@@ -124,18 +124,16 @@ private:
             return;
         }
         Records.reserve(static_cast<size_t>(last) + 1);
-        TBytes bytes;
-        for (uint64_t pos = 1; pos <= last; ++pos) {
-            Record rec;
-            if (!Store.ReadRecord(pos, bytes) || !FromBytesExact(bytes, rec) || Traits::IdOf(rec) != pos) {
-                Traits::Log().DoError(Label("Create"), " ERROR record " + UInt64Text(pos) + " of " +
-                                                           Store.Path() + " is not the record of id " +
-                                                           UInt64Text(pos) + "; the index must be built again");
-                FDamaged = true;
-                return;
-            }
+        const std::optional<uint64_t> stop = Store.ReadRecords<Record>(1, [this](uint64_t pos, const Record& rec) {
+            if (Traits::IdOf(rec) != pos) return false;
             Add(rec);
-        }
+            return true;
+        });
+        if (!stop) return;
+        Traits::Log().DoError(Label("Create"), " ERROR record " + UInt64Text(*stop) + " of " + Store.Path() +
+                                                   " is not the record of id " + UInt64Text(*stop) +
+                                                   "; the index must be built again");
+        FDamaged = true;
     }
 
     mutable std::shared_mutex FLock;
