@@ -52,3 +52,12 @@ public:
     // The kind's genesis image on the running network.
     static TBytes GenerateInitBlock() { return ::GenerateInitBlock(Kind, TTrx::Size); }
 };
+
+// The block class of a later version of a kind, with the image of the kind's
+// version-0 class TBlockV0 (whose protected constructors take the version).
+template <class TBlockV0, uint8_t Version>
+class TLaterBlock : public TBlockV0 {
+public:
+    TLaterBlock() : TBlockV0(Version) {}
+    TLaterBlock(const typename TBlockV0::TrxType& ATrx, const THash& /*LastBlockHash*/) : TBlockV0(ATrx, Version) {}
+};

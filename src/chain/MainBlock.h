@@ -45,8 +45,4 @@ protected:
 
 // A main block of version 1: its header carries a signature made once over a
 // range of blocks.
-class TMainBlockV1 : public TMainBlockV0 {
-public:
-    TMainBlockV1() : TMainBlockV0(uint8_t{1}) {}
-    TMainBlockV1(const TMainTrxV0& AMainInfo, const THash& /*LastBlockHash*/) : TMainBlockV0(AMainInfo, uint8_t{1}) {}
-};
+using TMainBlockV1 = TLaterBlock<TMainBlockV0, 1>;

@@ -55,9 +55,5 @@ protected:
     TTransferBlockV0(const TTransferTrxV0& ATransferInfo, uint8_t AVersion) : TKindBlock(ATransferInfo, AVersion) {}
 };
 
-class TTransferBlockV1 : public TTransferBlockV0 {
-public:
-    TTransferBlockV1() : TTransferBlockV0(uint8_t{1}) {}
-    TTransferBlockV1(const TTransferTrxV0& ATransferInfo, const THash& /*LastBlockHash*/)
-        : TTransferBlockV0(ATransferInfo, uint8_t{1}) {}
-};
+// A transfer block of version 1.
+using TTransferBlockV1 = TLaterBlock<TTransferBlockV0, 1>;
