@@ -18,7 +18,8 @@ std::string TServiceBlockV0::GetString() const {
 TServiceChain::TServiceChain(const std::string& AName) : TPositionalChain(AName) {
     // A lagging index is completed from the chain; one that cannot be is an
     // error the chain core reports.
-    if (!SyncFastIndex()) throw std::runtime_error("the service index " + FFastIndex->Path() + " cannot follow " + FName);
+    if (!SyncFastIndex())
+        throw std::runtime_error("the service index " + FFastIndex->Path() + " cannot follow " + FName);
 }
 
 bool TServiceChain::IndexImage(uint64_t AID, TByteView AData) {
