@@ -235,37 +235,37 @@ TEST_F(ChainKindsTest, StoredOnlyChainsReadVersionZeroOnly) {
 
 namespace {
 
+// The image of a pending block of the record, of the given version.
+template <class TBlock>
+TBytes PendingOf(const typename TBlock::TrxType& t, uint8_t version) {
+    TBlock b(t, THash{});
+    b.Header.VersionData = version;
+    return b.GetData();
+}
+
 TBytes MiningImage(uint64_t owner, uint8_t version = 0) {
     TMiningTrxV0 t;
     t.MiningInfo.OwnerID = owner;
-    TMiningBlockV0 b(t, THash{});
-    b.Header.VersionData = version;
-    return b.GetData();
+    return PendingOf<TMiningBlockV0>(t, version);
 }
 
 TBytes ServiceImage(const std::string& name, uint8_t version = 0) {
     TServiceV0 t;
     t.ServiceInfo.Owner = 3;
     t.ServiceInfo.Name = TName::FromString(name);
-    TServiceBlockV0 b(t, THash{});
-    b.Header.VersionData = version;
-    return b.GetData();
+    return PendingOf<TServiceBlockV0>(t, version);
 }
 
 TBytes ResultImage(uint64_t service, uint8_t version = 0) {
     TServiceResultV0 t;
     t.ServiceResultInfo.ID = service;
-    TServiceResultBlockV0 b(t, THash{});
-    b.Header.VersionData = version;
-    return b.GetData();
+    return PendingOf<TServiceResultBlockV0>(t, version);
 }
 
 TBytes MinedImage(uint64_t from, uint8_t version = 0) {
     TMinedTrxV0 t;
     t.MinedInfo.FromBlock = from;
-    TMinedBlockV0 b(t, THash{});
-    b.Header.VersionData = version;
-    return b.GetData();
+    return PendingOf<TMinedBlockV0>(t, version);
 }
 
 // A kind's approval: what was written first (the chain's earlier blocks),
