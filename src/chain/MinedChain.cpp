@@ -24,9 +24,7 @@ std::vector<THelpInfoMainChain> TMinedChain::Approve(const TBlockSigner& ASign) 
 void TMinedChain::AfterApprove(const TBaseBlock& ABlock, bool AWritten) {
     if (!AWritten) return;
     const TMinedInfoV0& i = static_cast<const TMinedBlockV0&>(ABlock).Trx.MinedInfo;
-    const TBytes raw = ABlock.GetHeader().ToBytes();
-    BlockChainLogs.DoAlert("ApproveBlocks",
-                           "IDWitness: " + UInt64Text(i.IDWitness) + "FromBlock: " + UInt64Text(i.FromBlock) +
-                               "DateTime: " + std::to_string(i.DateTime) + "Header: " +
-                               EscapeForLog(std::string_view(reinterpret_cast<const char*>(raw.data()), raw.size())));
+    BlockChainLogs.DoAlert("ApproveBlocks", "IDWitness: " + UInt64Text(i.IDWitness) + "FromBlock: " +
+                                                UInt64Text(i.FromBlock) + "DateTime: " + std::to_string(i.DateTime) +
+                                                "Header: " + BytesLogText(ABlock.GetHeader().ToBytes()));
 }

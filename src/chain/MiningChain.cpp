@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "AppCore/Logs.h"
+#include "chain/BlockText.h"
 
 static_assert(TMiningBlockV0::ImageSize == 194);
 
@@ -80,10 +81,7 @@ void TMiningChain::RestoreFastIndex() {
 
 void TMiningChain::AfterApprove(const TBaseBlock& ABlock, bool AWritten) {
     if (!AWritten) return;
-    const THeader h = ABlock.GetHeader();
-    const TBytes raw = h.ToBytes();
     BlockChainLogs.DoAlert("ApproveBlocks",
                            "OwnerID: " + UInt64Text(static_cast<const TMiningBlockV0&>(ABlock).Trx.MiningInfo.OwnerID) +
-                               "Header: " +
-                               EscapeForLog(std::string_view(reinterpret_cast<const char*>(raw.data()), raw.size())));
+                               "Header: " + BytesLogText(ABlock.GetHeader().ToBytes()));
 }

@@ -1,16 +1,7 @@
 #include "chain/TokensChain.h"
 
-#include <string_view>
-
 #include "AppCore/Logs.h"
-
-namespace {
-
-std::string BytesText(TByteView b) {
-    return EscapeForLog(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
-}
-
-}  // namespace
+#include "chain/BlockText.h"
 
 TTokensChain::TTokensChain(const std::string& AName) : TPositionalChain(AName) { SyncFastIndex(); }
 
@@ -31,8 +22,8 @@ void TTokensChain::AfterApprove(const TBaseBlock& ABlock, bool AWritten) {
     if (!AWritten) return;
     const TTokensInfoV0& info = static_cast<const TTokensBlockV0&>(ABlock).Trx.TokensInfo;
     BlockChainLogs.DoAlert("ApproveBlocks", "Owner: " + UInt64Text(info.Owner) + "Symbol: " +
-                                                BytesText(info.Symbol.View()) + "Header: " +
-                                                BytesText(ABlock.Header.ToBytes()));
+                                                BytesLogText(info.Symbol.View()) + "Header: " +
+                                                BytesLogText(ABlock.Header.ToBytes()));
 }
 
 uint64_t TTokensChain::GetIDToken(const TSymbol& ASymbol) const { return FFastIndex->GetID(ASymbol); }
