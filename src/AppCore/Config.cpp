@@ -89,9 +89,8 @@ std::string FormatFile(const TFileContent& c) {
 }
 
 bool WriteFile(const std::string& text) {
-    const std::string dir = TConfig::ConfigDirectory();
-    if (dir.empty()) return false;
-    return platform::WriteFileAtomic((fs::path(dir) / kConfigName).string(), text, 0600);
+    const std::string file = TConfig::ConfigFile();
+    return !file.empty() && platform::WriteFileAtomic(file, text, 0600);
 }
 
 // The file's lines joined with nothing between them.
