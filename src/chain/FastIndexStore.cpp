@@ -24,19 +24,22 @@ std::string TFastIndexStore::DefaultFolder() {
     return folder;
 }
 
-TBytes TFastIndexStore::Image(TByteView record) const {
+THeader TFastIndexStore::ImageHeader() const {
     THeader h;
     h.TypeBlock = TTypesChain::FastIndex;
     h.VersionData = FVersion;
-    return h + record;
+    return h;
 }
 
 void TFastIndexStore::Open() {
     const TBytes genesis = Image(TBytes(FRecordSize, 0));
-    if (FRewritable)
-        ChainFile = std::make_unique<TFastIndexFile>(FPath, genesis);
-    else
+    if (FRewritable) {
+        auto file = std::make_unique<TFastIndexFile>(FPath, genesis);
+        FRewriteFile = file.get();
+        ChainFile = std::move(file);
+    } else {
         ChainFile = std::make_unique<TChainFile>(FPath, genesis);
+    }
 }
 
 bool TFastIndexStore::ReadRecord(uint64_t pos, TBytes& record) {
@@ -53,19 +56,17 @@ bool TFastIndexStore::ReadRecord(uint64_t pos, TBytes& record) {
 }
 
 bool TFastIndexStore::Append(TByteView record) {
-    THeader h;
-    h.TypeBlock = TTypesChain::FastIndex;
-    h.VersionData = FVersion;
-    return ChainFile->TryWrite(Image(record), h);
+    const THeader h = ImageHeader();
+    return ChainFile->TryWrite(h + record, h);
 }
 
 bool TFastIndexStore::Rewrite(uint64_t pos, TByteView record) {
-    auto* file = dynamic_cast<TFastIndexFile*>(ChainFile.get());
-    if (!file || pos > static_cast<uint64_t>(INT32_MAX)) return false;
-    return file->Rewrite(static_cast<int64_t>(pos), Image(record));
+    if (!FRewriteFile || pos > static_cast<uint64_t>(INT32_MAX)) return false;
+    return FRewriteFile->Rewrite(static_cast<int64_t>(pos), Image(record));
 }
 
 void TFastIndexStore::Reset() {
+    FRewriteFile = nullptr;
     ChainFile.reset();
     std::error_code ec;
     std::filesystem::remove(FPath + "Index", ec);

@@ -55,11 +55,15 @@ public:
 
 private:
     void Open();
-    TBytes Image(TByteView record) const;
+    // The header of every image: kind FastIndex, the store's version.
+    THeader ImageHeader() const;
+    TBytes Image(TByteView record) const { return ImageHeader() + record; }
 
     std::string FPath;
     uint8_t FVersion;
     size_t FRecordSize;
     bool FRewritable;
     std::unique_ptr<TChainFile> ChainFile;
+    // ChainFile when the store is rewritable, else null.
+    TFastIndexFile* FRewriteFile = nullptr;
 };
