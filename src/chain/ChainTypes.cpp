@@ -14,8 +14,6 @@ namespace {
 constexpr int64_t kFirstSecond = -62135596800;
 constexpr int64_t kLastSecond = 253402300799;
 
-bool HasCalendarDate(int64_t seconds) { return seconds >= kFirstSecond && seconds <= kLastSecond; }
-
 // Local time in the platform's default short date and long time form.
 std::string LocalDateTimeText(int64_t seconds) {
     return platform::FormatDateTime(platform::LocalFromUnixMillis(seconds * 1000), "dd.mm.yyyy hh:nn:ss");
@@ -73,6 +71,8 @@ TBytes operator+(TByteView b, const THeader& h) {
     w.Put(h);
     return w.Take();
 }
+
+bool HasCalendarDate(int64_t seconds) { return seconds >= kFirstSecond && seconds <= kLastSecond; }
 
 std::string UnixSecondsToUtcText(int64_t seconds) {
     if (!HasCalendarDate(seconds)) return {};

@@ -135,3 +135,6 @@ constexpr int64_t BlockSizeByType(TTypesChain TypeBlock, uint8_t VersionData) {
 // calendar date in the years 1 to 9999).
 std::string FormatUnixTime(uint64_t seconds);
 std::string UnixSecondsToUtcText(int64_t seconds);
+// True when Unix seconds fall in the years 1 to 9999 (UTC), the span with a
+// calendar text.
+bool HasCalendarDate(int64_t seconds);
