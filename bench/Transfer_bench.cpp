@@ -32,7 +32,7 @@ void BM_Transfer_Approve(benchmark::State& state) {
         return;
     }
     std::filesystem::create_directories(dir + "/chain");
-    const auto savedPaths = Paths;
+    const auto savedPaths = Paths.load();
     Paths = std::make_shared<BenchPaths>(dir);
     const TWallet wallet = TWallet::Create();
     {

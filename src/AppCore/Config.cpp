@@ -391,7 +391,7 @@ void TConfig::SetDefaults(TNET net, uint16_t serverPort, uint16_t clientPort, ui
 }
 
 void TConfig::CreateFolders() const {
-    const std::shared_ptr<IBasePaths> paths = Paths;
+    const std::shared_ptr<IBasePaths> paths = Paths.load();
     if (!paths) return;
     for (const std::string& folder : {paths->GetPathBlockChain(), paths->GetPathLog(),
                                       paths->GetPathCryptoContainer(), paths->GetPathFastIndex()}) {

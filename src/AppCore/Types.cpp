@@ -7,7 +7,7 @@
 #include "AppCore/CryptoCore/Base58.h"
 #include "platform/Clock.h"
 
-std::shared_ptr<IBasePaths> Paths;
+std::atomic<std::shared_ptr<IBasePaths>> Paths;
 std::atomic<TNodeState> NodeState{TNodeState::Validator};
 std::atomic<TNET> CurrentNet{TNET::MAINNET};
 std::atomic<bool> MainConnected{false};

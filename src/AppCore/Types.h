@@ -165,7 +165,10 @@ void ChangeConnected(bool AValue);
 class IBasePaths;
 
 // Program-wide globals.
-extern std::shared_ptr<IBasePaths> Paths;  // folders of the running network
+// Folders of the running network. The configuration replaces it while other
+// threads read it, so every reader takes one snapshot (`Paths.load()`) and
+// works from that copy.
+extern std::atomic<std::shared_ptr<IBasePaths>> Paths;
 extern std::atomic<TNodeState> NodeState;
 extern std::atomic<TNET> CurrentNet;
 extern std::atomic<bool> MainConnected;

@@ -10,8 +10,9 @@
 namespace {
 
 std::string ChainPath(const std::string& AName) {
-    if (!Paths) throw std::runtime_error("no data folders are set for the running network");
-    return (std::filesystem::path(Paths->GetPathBlockChain()) / AName).string();
+    const std::shared_ptr<IBasePaths> paths = Paths.load();
+    if (!paths) throw std::runtime_error("no data folders are set for the running network");
+    return (std::filesystem::path(paths->GetPathBlockChain()) / AName).string();
 }
 
 }  // namespace

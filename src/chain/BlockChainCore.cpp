@@ -45,10 +45,11 @@ TBlockChainCore::TBlockChainCore() {
     static std::once_flag finalization;
     std::call_once(finalization, [] { std::atexit(PrintFinalization); });
     try {
-        if (!Paths) throw std::runtime_error("no data folders are set for the running network");
+        const std::shared_ptr<IBasePaths> paths = Paths.load();
+        if (!paths) throw std::runtime_error("no data folders are set for the running network");
         // The folder goes with its files: a first start, or a start after the
         // chains were deleted, creates it.
-        const std::string folder = Paths->GetPathBlockChain();
+        const std::string folder = paths->GetPathBlockChain();
         if (folder.empty()) throw std::runtime_error("the chain folder of the running network is not known");
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);

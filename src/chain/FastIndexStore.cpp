@@ -18,8 +18,9 @@ TFastIndexStore::TFastIndexStore(const std::string& AName, const std::string& AF
 }
 
 std::string TFastIndexStore::DefaultFolder() {
-    if (!Paths) throw std::runtime_error("the data folders of the network are not set");
-    const std::string folder = Paths->GetPathFastIndex();
+    const std::shared_ptr<IBasePaths> paths = Paths.load();
+    if (!paths) throw std::runtime_error("the data folders of the network are not set");
+    const std::string folder = paths->GetPathFastIndex();
     if (folder.empty()) throw std::runtime_error("there is no fast-index folder");
     return folder;
 }

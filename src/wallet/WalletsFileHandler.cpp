@@ -69,7 +69,8 @@ bool IsWalletAddressText(std::string_view Name) {
 TWalletsFileHandler::TWalletsFileHandler(TWalletList& AWallets) : StringList(AWallets) {
     std::lock_guard lock(FCSFileListWallets);
     try {
-        FFolder = Paths ? Paths->GetPathCryptoContainer() : std::string();
+        const std::shared_ptr<IBasePaths> paths = Paths.load();
+        FFolder = paths ? paths->GetPathCryptoContainer() : std::string();
         if (FFolder.empty()) throw std::runtime_error("No wallet folder");
         Path = (fs::path(FFolder) / kListFileName).string();
         std::error_code ec;

@@ -142,11 +142,11 @@ protected:
     void SetUp() override {
         savedWorkPath = WorkPath;
         WorkPath = dir.string();
-        Paths.reset();
+        Paths.store(nullptr);
     }
     void TearDown() override {
         WorkPath = savedWorkPath;
-        Paths.reset();
+        Paths.store(nullptr);
     }
     fs::path File() const { return dir / ".config" / ".config"; }
     void Put(const std::string& text) {
@@ -249,7 +249,7 @@ TEST_F(ConfigTest, ReadsFilesByTheReaderRules) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Paths.reset();
+        Paths.store(nullptr);
         Put(c.text);
         TConfig config;
         EXPECT_EQ(config.DoConfigurate(), c.result);
@@ -257,11 +257,11 @@ TEST_F(ConfigTest, ReadsFilesByTheReaderRules) {
         // The operator's file is never rewritten, readable or not.
         EXPECT_EQ(Get(), c.text);
         if (c.logFolder) {
-            ASSERT_TRUE(Paths);
-            EXPECT_EQ(Paths->GetPathLog(), (dir / c.logFolder).string());
-            EXPECT_TRUE(fs::is_directory(Paths->GetPathFastIndex()));
+            ASSERT_TRUE(Paths.load());
+            EXPECT_EQ(Paths.load()->GetPathLog(), (dir / c.logFolder).string());
+            EXPECT_TRUE(fs::is_directory(Paths.load()->GetPathFastIndex()));
         } else {
-            EXPECT_FALSE(Paths);
+            EXPECT_FALSE(Paths.load());
         }
     }
 }
@@ -281,8 +281,8 @@ TEST_F(ConfigTest, MissingFileGetsTheTemplateAndTheDefaults) {
         struct stat st{};
         ASSERT_EQ(stat(File().c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
-        ASSERT_TRUE(Paths);
-        EXPECT_EQ(Paths->GetPathBlockChain(), (dir / ".test-blockchain").string());
+        ASSERT_TRUE(Paths.load());
+        EXPECT_EQ(Paths.load()->GetPathBlockChain(), (dir / ".test-blockchain").string());
         for (const char* f : {".test-blockchain", ".test-log", ".test-cryptocontainer", ".test-fastindex"})
             EXPECT_TRUE(fs::is_directory(dir / f)) << f;
     }
@@ -389,12 +389,18 @@ TEST_F(ConfigTest, DoChangeConfigurateSwitchesInMemoryOnly) {
                           Case{0, TNET::MAINNET, UpstreamNodeIP, 33501, 33500, 20200, ".main-log"},
                           Case{1, TNET::TESTNET, UpstreamNodeIP, 32250, 32250, 20100, ".test-log"}}) {
         SCOPED_TRACE(c.tag);
+        // A reader that took its copy before the switch keeps the folders it took.
+        const std::shared_ptr<IBasePaths> before = Paths.load();
+        ASSERT_TRUE(before);
+        const std::string beforeLog = before->GetPathLog();
         EXPECT_TRUE(config.DoChangeConfigurate(c.tag));
+        EXPECT_EQ(before->GetPathLog(), beforeLog);
+        EXPECT_NE(Paths.load(), before);
         EXPECT_EQ(Of(config), (TSettings{c.net, "127.0.0.1", {c.upstream}, {}, c.sp, c.cp, c.wp, TNodeState::FullNode,
                                          "", "", false, false, "NjioCbxz", "Hollyhock_42"}));
         EXPECT_EQ(Get(), kGood);
-        ASSERT_TRUE(Paths);
-        EXPECT_EQ(Paths->GetPathLog(), (dir / c.log).string());
+        ASSERT_TRUE(Paths.load());
+        EXPECT_EQ(Paths.load()->GetPathLog(), (dir / c.log).string());
         EXPECT_TRUE(fs::is_directory(dir / c.log));
     }
     EXPECT_EQ(config.NodeStateAsStr(), "FullNode");

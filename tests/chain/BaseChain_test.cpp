@@ -185,6 +185,6 @@ TEST_F(BaseChainTest, WriteApprovedBlockStoresSignedBlocksUntilFlushAndReopen) {
 }
 
 TEST_F(BaseChainTest, MissingFolderFailsConstruction) {
-    std::filesystem::remove_all(Paths->GetPathBlockChain());
+    std::filesystem::remove_all(Paths.load()->GetPathBlockChain());
     EXPECT_THROW(TTestChain(), std::runtime_error);
 }

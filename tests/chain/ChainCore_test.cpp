@@ -64,7 +64,7 @@ void WriteReceived(TBaseChain& chain, TBaseBlock& block) {
 
 // The core starts in a work folder without a chain folder.
 struct ChainCoreTest : ChainFixture {
-    ChainCoreTest() { std::filesystem::remove(Paths->GetPathBlockChain()); }
+    ChainCoreTest() { std::filesystem::remove(Paths.load()->GetPathBlockChain()); }
 };
 
 }  // namespace

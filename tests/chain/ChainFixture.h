@@ -32,7 +32,7 @@ inline const TWallet& TestWallet() {
 struct ChainFixture : ::testing::Test {
     TempFolder dir;
     std::string savedWorkPath = WorkPath;
-    std::shared_ptr<IBasePaths> savedPaths = Paths;
+    std::shared_ptr<IBasePaths> savedPaths = Paths.load();
     TNET savedNet = CurrentNet;
 
     ChainFixture() {
@@ -49,10 +49,10 @@ struct ChainFixture : ::testing::Test {
     void UseNet(TNET net) {
         CurrentNet = net;
         Paths = PathsForNet(net);
-        std::filesystem::create_directories(Paths->GetPathBlockChain());
+        std::filesystem::create_directories(Paths.load()->GetPathBlockChain());
     }
-    std::string ChainFile(const std::string& name) const { return Paths->GetPathBlockChain() + "/" + name; }
-    std::string FastFile(const std::string& name) const { return Paths->GetPathFastIndex() + "/" + name; }
+    std::string ChainFile(const std::string& name) const { return Paths.load()->GetPathBlockChain() + "/" + name; }
+    std::string FastFile(const std::string& name) const { return Paths.load()->GetPathFastIndex() + "/" + name; }
 
     // Every file under the work folder with its bytes.
     std::map<std::string, TBytes> Snapshot() const {

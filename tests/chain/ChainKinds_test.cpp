@@ -281,10 +281,10 @@ template <class TChain>
 void RunRuleCase(const RuleCase& c, const std::string& chainName) {
     SCOPED_TRACE(c.name);
     std::error_code ec;
-    std::filesystem::remove_all(Paths->GetPathBlockChain() + "/" + chainName, ec);
-    std::filesystem::remove_all(Paths->GetPathBlockChain() + "/" + chainName + "Index", ec);
-    std::filesystem::remove_all(Paths->GetPathFastIndex() + "/" + chainName, ec);
-    std::filesystem::remove_all(Paths->GetPathFastIndex() + "/" + chainName + "Index", ec);
+    std::filesystem::remove_all(Paths.load()->GetPathBlockChain() + "/" + chainName, ec);
+    std::filesystem::remove_all(Paths.load()->GetPathBlockChain() + "/" + chainName + "Index", ec);
+    std::filesystem::remove_all(Paths.load()->GetPathFastIndex() + "/" + chainName, ec);
+    std::filesystem::remove_all(Paths.load()->GetPathFastIndex() + "/" + chainName + "Index", ec);
     TChain chain(chainName);
     for (const TBytes& image : c.before) chain.SetBlock(image);
     ASSERT_EQ(chain.RunApproveLoop(TestSign).size(), c.before.size());
@@ -383,8 +383,8 @@ TEST_F(ChainKindsTest, ServiceIndexLookupsReopenAndCatchUp) {
 
     // An index that lost its files is built again from the chain.
     chain.reset();
-    std::filesystem::remove(Paths->GetPathFastIndex() + "/ServicesChain");
-    std::filesystem::remove(Paths->GetPathFastIndex() + "/ServicesChainIndex");
+    std::filesystem::remove(Paths.load()->GetPathFastIndex() + "/ServicesChain");
+    std::filesystem::remove(Paths.load()->GetPathFastIndex() + "/ServicesChainIndex");
     chain = open();
     check(*chain);
 }

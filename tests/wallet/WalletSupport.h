@@ -41,7 +41,7 @@ protected:
     }
     void TearDown() override {
         log.reset();
-        Paths.reset();
+        Paths.store(nullptr);
         WorkPath = "||";
     }
 
