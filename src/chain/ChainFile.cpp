@@ -66,9 +66,7 @@ void TChainFile::Open(TByteView Data) {
 
 void TChainFile::Repair() {
     uint64_t size = FChainFile.Size();
-    if (const uint64_t dropped = FIndexFile->DropRecordsBeyond(size))
-        BlockChainLogs.DoAlert(Label("Create"), FPath + ": dropped " + std::to_string(dropped) +
-                                                    " index records of images past the end of the data file");
+    FIndexFile->RepairRecords(FChainFile, size);
     if (FIndexFile->GetLastBlock() < 0 && size > 0) {
         BlockChainLogs.DoAlert(Label("Create"), FPath + ": the index holds no record; rebuilding it");
         FIndexFile->BuildNewIndex(FChainFile, size);

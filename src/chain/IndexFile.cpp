@@ -17,11 +17,38 @@ void PutRecords(ByteWriter& w, const TIndexData* first, size_t n) {
     for (size_t i = 0; i < n; ++i) w.Put(first[i]);
 }
 
-// True when the record's image lies inside the first `dataSize` bytes.
-bool InsideData(const TIndexData& r, uint64_t dataSize) {
-    if (r.StartByte < 0) return false;
-    const auto start = static_cast<uint64_t>(r.StartByte);
-    return start <= dataSize && r.Size <= dataSize - start;
+// Appends to `out` the records of the images that follow one another from
+// byte `pos` of the data file, by their headers and the size table, at most
+// `maxCount` of them; an image cut short at the end of the file (a torn
+// append) ends the walk. Throws on an image whose kind and version have no
+// known size, and on one that would end past the signed 32-bit offsets.
+void WalkImages(const std::string& path, const platform::File& data, uint64_t pos, uint64_t dataSize,
+                uint64_t maxCount, std::vector<TIndexData>& out) {
+    TBytes buf;
+    uint64_t bufStart = 0;
+    for (uint64_t n = 0; n < maxCount && pos < dataSize && dataSize - pos >= THeader::Size; ++n) {
+        if (pos < bufStart || pos + THeader::Size > bufStart + buf.size()) {
+            bufStart = pos;
+            buf.resize(static_cast<size_t>(std::min<uint64_t>(kChunk, dataSize - pos)));
+            data.ReadAt(pos, buf.data(), buf.size());
+        }
+        const auto h = THeader::FromBytes(TByteView(buf).subspan(static_cast<size_t>(pos - bufStart)));
+        const int64_t size = BlockSizeByType(h->TypeBlock, h->VersionData);
+        if (size <= 0)
+            throw std::runtime_error(path + ": image at byte " + std::to_string(pos) + " has kind " +
+                                     std::to_string(static_cast<unsigned>(h->TypeBlock)) + " version " +
+                                     std::to_string(h->VersionData) + ", which has no known size");
+        if (static_cast<uint64_t>(size) > dataSize - pos) break;
+        if (pos + static_cast<uint64_t>(size) > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
+            throw std::runtime_error(path + ": image at byte " + std::to_string(pos) + " ends past byte 2147483647");
+        out.push_back({static_cast<uint64_t>(size), h->TypeBlock, h->VersionData, static_cast<int32_t>(pos)});
+        pos += static_cast<uint64_t>(size);
+    }
+}
+
+std::string RecordText(const TIndexData& r) {
+    return "{Size " + std::to_string(r.Size) + ", TypeChain " + std::to_string(static_cast<unsigned>(r.TypeChain)) +
+           ", VersionData " + std::to_string(r.VersionData) + ", StartByte " + std::to_string(r.StartByte) + "}";
 }
 
 }  // namespace
@@ -106,19 +133,36 @@ void TIndexFile::Rollback() {
     FIndexFile.Truncate(uint64_t{FCommitted} * kRecord);
 }
 
-uint64_t TIndexFile::DropRecordsBeyond(uint64_t dataSize) {
+void TIndexFile::RepairRecords(const platform::File& data, uint64_t dataSize) {
     std::lock_guard lock(criticalSection);
-    uint64_t dropped = 0;
-    while (!FRecords.empty() && !InsideData(FRecords.back(), dataSize)) {
-        FRecords.pop_back();
-        ++dropped;
-    }
-    if (dropped) {
-        FIndexFile.Truncate(uint64_t{FRecords.size()} * kRecord);
-        FIndexFile.Sync();
+    size_t good = 0;
+    uint64_t end = 0;  // where record `good` must start; never past dataSize
+    for (; good < FRecords.size(); ++good) {
+        const TIndexData& r = FRecords[good];
+        if (r.StartByte < 0 || static_cast<uint64_t>(r.StartByte) != end || r.Size == 0 || r.Size > dataSize - end)
+            break;
+        end += r.Size;
     }
     FCommitted = FRecords.size();
-    return dropped;
+    if (good == FRecords.size()) return;
+    const TIndexData bad = FRecords[good];
+    const size_t had = FRecords.size();
+    std::vector<TIndexData> taken;
+    WalkImages(FOwnerPath, data, end, dataSize, had - good, taken);
+    FRecords.resize(good);
+    FRecords.insert(FRecords.end(), taken.begin(), taken.end());
+    ByteWriter w(taken.size() * kRecord);
+    PutRecords(w, taken.data(), taken.size());
+    FIndexFile.Truncate(uint64_t{good} * kRecord);
+    FIndexFile.WriteAt(uint64_t{good} * kRecord, w.Bytes().data(), w.Size());
+    FIndexFile.Sync();
+    FCommitted = FRecords.size();
+    BlockChainLogs.DoAlert("TIndexFile.Create",
+                           FPath + ": record " + std::to_string(good) + " " + RecordText(bad) +
+                               " does not continue the records before it within the data file of " +
+                               std::to_string(dataSize) + " bytes; took " + std::to_string(taken.size()) +
+                               " records again from the images after byte " + std::to_string(end) +
+                               " and dropped " + std::to_string(had - FRecords.size()));
 }
 
 uint64_t TIndexFile::EndOfLastImage() const {
@@ -131,30 +175,7 @@ uint64_t TIndexFile::EndOfLastImage() const {
 void TIndexFile::BuildNewIndex(const platform::File& data, uint64_t dataSize) {
     std::lock_guard lock(criticalSection);
     std::vector<TIndexData> records;
-    TBytes buf;
-    uint64_t bufStart = 0;
-    uint64_t pos = 0;
-    // Walks the images by their headers and the size table; an image cut
-    // short at the end of the file (a torn append) ends the walk.
-    while (pos < dataSize && dataSize - pos >= THeader::Size) {
-        if (pos < bufStart || pos + THeader::Size > bufStart + buf.size()) {
-            bufStart = pos;
-            buf.resize(static_cast<size_t>(std::min<uint64_t>(kChunk, dataSize - pos)));
-            data.ReadAt(pos, buf.data(), buf.size());
-        }
-        const auto h = THeader::FromBytes(TByteView(buf).subspan(static_cast<size_t>(pos - bufStart)));
-        const int64_t size = BlockSizeByType(h->TypeBlock, h->VersionData);
-        if (size <= 0)
-            throw std::runtime_error(FOwnerPath + ": image at byte " + std::to_string(pos) + " has kind " +
-                                     std::to_string(static_cast<unsigned>(h->TypeBlock)) + " version " +
-                                     std::to_string(h->VersionData) + ", which has no known size");
-        if (static_cast<uint64_t>(size) > dataSize - pos) break;
-        if (pos + static_cast<uint64_t>(size) > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
-            throw std::runtime_error(FOwnerPath + ": image at byte " + std::to_string(pos) +
-                                     " ends past byte 2147483647");
-        records.push_back({static_cast<uint64_t>(size), h->TypeBlock, h->VersionData, static_cast<int32_t>(pos)});
-        pos += static_cast<uint64_t>(size);
-    }
+    WalkImages(FOwnerPath, data, 0, dataSize, std::numeric_limits<uint64_t>::max(), records);
     ByteWriter w(records.size() * kRecord);
     PutRecords(w, records.data(), records.size());
     std::string error;

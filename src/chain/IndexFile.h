@@ -40,10 +40,15 @@ public:
     void Rollback();
     bool HasPending() const;
 
-    // Drops trailing records whose image does not lie inside the first
-    // `dataSize` bytes of the data file and cuts the file to the records that
-    // remain; the number dropped. Only at open, before anything is pending.
-    uint64_t DropRecordsBeyond(uint64_t dataSize);
+    // Checks every record in memory: record 0 starts at byte 0, each later
+    // one where the one before it ends, none is empty and each lies inside
+    // the first `dataSize` bytes of the data file.
+    // From the first record that fails, the records are taken again from the
+    // images the data file holds there (no more than the index had), so a torn
+    // or damaged record never decides where the data ends. The repair is
+    // logged and written to the file. Only at open, before anything is
+    // pending. Throws when an image met there has no known size.
+    void RepairRecords(const platform::File& data, uint64_t dataSize);
     // Replaces every record by a rebuild from the data file (written to a new
     // file that is renamed over the old one).
     void BuildNewIndex(const platform::File& data, uint64_t dataSize);

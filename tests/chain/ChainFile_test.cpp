@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -21,6 +22,13 @@ TBytes Image(uint64_t n, uint8_t version = 0) {
     h.VersionData = version;
     TBytes rec(kImage - THeader::Size, static_cast<uint8_t>(n * 7 + 1));
     return h + TByteView(rec);
+}
+
+// Writes `bytes` over the file's bytes from `offset` on.
+void OverwriteFileBytes(const std::string& path, uint64_t offset, const TBytes& bytes) {
+    std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(static_cast<std::streamoff>(offset));
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 TBytes Prefix(const TBytes& b, size_t n) { return TBytes(b.begin(), b.begin() + n); }
@@ -163,6 +171,23 @@ TEST_F(ChainFileTest, OpenRepairsTornAppends) {
          },
          2},
         {"empty index", [](auto&, auto& i) { std::filesystem::resize_file(i, 0); }, 2},
+        // Records that lie inside the data file but break the append rule
+        // never decide where the data ends.
+        {"all-zero record after the last", [](auto&, auto& i) { AppendFileBytes(i, TBytes(14, 0)); }, 2},
+        {"record of a short span at byte 0 after the last",
+         [](auto&, auto& i) { AppendFileBytes(i, ToBytesOf(TIndexData{10, TTypesChain::Transfers, 0, 0})); }, 2},
+        {"last record zeroed", [](auto&, auto& i) { OverwriteFileBytes(i, 2 * 14, TBytes(14, 0)); }, 2},
+        {"middle record with the start of another",
+         [](auto&, auto& i) {
+             OverwriteFileBytes(i, 14, ToBytesOf(TIndexData{kImage, TTypesChain::Transfers, 0, 2 * kImage}));
+         },
+         2},
+        {"middle record zeroed and an image without record",
+         [](auto& d, auto& i) {
+             OverwriteFileBytes(i, 14, TBytes(14, 0));
+             AppendFileBytes(d, Image(3));
+         },
+         2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
