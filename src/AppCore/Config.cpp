@@ -252,7 +252,8 @@ bool TConfig::ReadSettings(const std::string& text) {
         FTypeNet = NetByName(FTypeNetRead);
         FStaticIP = TextOf(net.Find("StaticIP"));
         AppendTexts(net.Find("ConnectTo"), FConnectTo);
-        if (FConnectTo.empty()) FConnectTo = {PresetOf(TNET::LABNET).upstream};
+        FConnectToDefaulted = FConnectTo.empty();
+        if (FConnectToDefaulted) FConnectTo = {PresetOf(TNET::LABNET).upstream};
         AppendTexts(net.Find("ApprovedConnections"), FApprovedConnections);
         for (auto [key, port] : {std::pair{"ServerPort", &FServerPort}, std::pair{"ClientPort", &FClientPort},
                                  std::pair{"WebServerPort", &FWebServerPort}}) {
@@ -299,6 +300,7 @@ bool TConfig::WriteConfig(const std::string& PassInFile) const {
         c.typeNet = TypeNetText();
         c.nodeState = NodeStateText();
         c.pass = PassInFile;
+        if (FConnectToDefaulted) c.connectTo.clear();
         return WriteFile(FormatFile(c));
     } catch (...) {
         return false;
@@ -376,6 +378,7 @@ void TConfig::SetDefaults(TNET net, uint16_t serverPort, uint16_t clientPort, ui
     FTypeNet = net;
     FTypeNetRead.clear();
     FConnectTo = {PresetOf(net).upstream};
+    FConnectToDefaulted = false;
     FApprovedConnections.clear();
     FServerPort = serverPort;
     FClientPort = clientPort;

@@ -100,6 +100,9 @@ private:
 
     std::string FTypeNetRead;
     std::string FNodeStateRead;
+    // ConnectTo read empty and holds the default only in memory: a rewrite
+    // writes it empty, as it was read.
+    bool FConnectToDefaulted = false;
     // The last reading of an existing file failed: no rewrite may replace it.
     bool FFileUnreadable = false;
 };

@@ -42,9 +42,12 @@ bool TWalletCore::TryCreateNewWallet(std::string_view APassword) {
     try {
         const TWallet w = TWallet::Create();
         if (!WalletsFile->TrySaveNewWallet(w, APassword)) return false;
-        // The open wallet is the one read back from its new file.
-        SetCurrentWallet(WalletsFile->TryOpenWallet(w.GetAddress().ToString(), APassword));
-        return true;
+        // The open wallet is the one read back from its new file; a file that
+        // does not give back the key pair just saved is a failed creation.
+        const TWallet stored = WalletsFile->TryOpenWallet(w.GetAddress().ToString(), APassword);
+        const bool ok = !stored.IsEmpty() && stored == w;
+        SetCurrentWallet(ok ? stored : TWallet{});
+        return ok;
     } catch (const std::exception&) {
         return false;
     }

@@ -320,6 +320,28 @@ TEST_F(ConfigTest, HiddenPasswordRoundTrip) {
     EXPECT_EQ(other.WalletPassword().size(), clear.size());
 }
 
+// An empty upstream list, or one that is no list, is the default upstream node in memory
+// only: the password-hiding rewrite writes the list as the file had it.
+TEST_F(ConfigTest, HiddenPasswordRewriteKeepsAnEmptyConnectTo) {
+    const std::string hiding = Replace(kGood, R"("Pass": "pw", "HidePass": false)", R"("Pass": "pw", "HidePass": true)");
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const std::string connectTo = R"( "ConnectTo": ["127.0.0.1", "127.0.0.2:30001"],)";
+    for (const Case& c : {Case{"empty list", Replace(hiding, connectTo, R"( "ConnectTo": [],)")},
+                          Case{"not a list", Replace(hiding, connectTo, R"( "ConnectTo": "10.0.0.1",)")}}) {
+        SCOPED_TRACE(c.name);
+        Put(c.text);
+        TConfig config;
+        ASSERT_TRUE(config.DoConfigurate());
+        EXPECT_EQ(config.ConnectTo(), TStrings{"127.0.0.1"});
+        EXPECT_EQ(config.WalletPassword(), "pw");
+        EXPECT_EQ(Get(), WrittenFile({"LABNET", "10.1.2.3", {}, {"10.0.0.9"}, "30000", "30001", "20000", "Validator",
+                                      "AddrXYZ", HiddenOf("pw", "10.1.2.3"), true, true, "name", "key"}));
+    }
+}
+
 // A cipher text of zero bytes is still written in full, so it reads back.
 TEST_F(ConfigTest, HiddenPasswordOfZeroBytesReadsBack) {
     std::string ip;
