@@ -10,6 +10,8 @@ TAccountChain::TAccountChain(const std::string& AName) try : TPositionalChain(AN
     AccountChainLog.DoError("TAccountChain.Create", std::string(" ERROR ") + e.what());
 }
 
+TAccountChain::~TAccountChain() { Flush(); }
+
 bool TAccountChain::IndexImage(uint64_t AID, TByteView AData) {
     TAccountBlockV0 block;
     if (!block.SetData(AData)) {

@@ -21,6 +21,9 @@ public:
     // fast-index folders), completing the index from the chain's blocks when
     // it lags.
     explicit TAccountChain(const std::string& AName = ChainNames::Accounts);
+    // Closing puts the blocks not yet flushed on the disk, then the index
+    // entries taken from them, through Flush.
+    ~TAccountChain() override;
     const char* ClassName() const override { return "TAccountChain"; }
 
     // Approves the pending registrations: each whose address is the digest

@@ -183,6 +183,12 @@ bool TChainFile::Flush() {
     }
 }
 
+void TChainFile::DropPending() {
+    std::lock_guard lock(criticalSection);
+    if (FBuffer.empty() && FDataSize == FFlushedSize && !FIndexFile->HasPending()) return;
+    UndoPending();
+}
+
 void TChainFile::UndoPending() {
     FBuffer.clear();
     FDataSize = FWritten = FFlushedSize;

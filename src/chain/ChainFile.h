@@ -44,6 +44,9 @@ public:
     // failure the appends since the last successful Flush are undone and the
     // answer is false.
     bool Flush();
+    // Forgets the appends since the last successful Flush; the files are cut
+    // back to what that Flush left.
+    void DropPending();
     // Number of records - 1: all ones when the index holds none.
     uint64_t GetLastBlockNumber() const;
     // The data file's size; false when it is above 209,715,199 bytes.

@@ -17,6 +17,10 @@ TFastIndexStore::TFastIndexStore(const std::string& AName, const std::string& AF
     Open();
 }
 
+TFastIndexStore::~TFastIndexStore() {
+    if (ChainFile) ChainFile->DropPending();
+}
+
 std::string TFastIndexStore::DefaultFolder() {
     const std::shared_ptr<IBasePaths> paths = Paths.load();
     if (!paths) throw std::runtime_error("the data folders of the network are not set");
@@ -68,6 +72,7 @@ bool TFastIndexStore::Rewrite(uint64_t pos, TByteView record) {
 
 void TFastIndexStore::Reset() {
     FRewriteFile = nullptr;
+    ChainFile->DropPending();
     ChainFile.reset();
     std::error_code ec;
     std::filesystem::remove(FPath + "Index", ec);

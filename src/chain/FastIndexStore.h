@@ -19,6 +19,11 @@ public:
     // place. Throws std::runtime_error when the files cannot be opened.
     TFastIndexStore(const std::string& AName, const std::string& AFolder, uint8_t version, size_t recordSize,
                     bool rewritable);
+    // Forgets the appends no Flush put on the disk: an index reaches its
+    // files only through its own Flush, in step with its chain.
+    ~TFastIndexStore();
+    TFastIndexStore(const TFastIndexStore&) = delete;
+    TFastIndexStore& operator=(const TFastIndexStore&) = delete;
 
     const std::string& Path() const { return FPath; }
     // Number of stored images - 1 (0 when only image 0 is stored).

@@ -22,6 +22,8 @@ TServiceChain::TServiceChain(const std::string& AName) : TPositionalChain(AName)
         throw std::runtime_error("the service index " + FFastIndex->Path() + " cannot follow " + FName);
 }
 
+TServiceChain::~TServiceChain() { Flush(); }
+
 bool TServiceChain::IndexImage(uint64_t AID, TByteView AData) {
     const auto info = TServiceInfoV0::FromBytes(AData.subspan(std::min(AData.size(), THeader::Size)));
     if (!info || !FFastIndex->SetData(AID, info->Name))

@@ -49,6 +49,9 @@ public:
     // Opens the chain, then its fast index under the same name, completing the
     // index from the chain when it lags.
     explicit TServiceChain(const std::string& AName = ChainNames::Service);
+    // Closing puts the blocks not yet flushed on the disk, then the index
+    // entries taken from them, through Flush.
+    ~TServiceChain() override;
     const char* ClassName() const override { return "TServiceChain"; }
 
     // The id of the service named AName; 0 when no service has that name.

@@ -5,6 +5,8 @@
 
 TTokensChain::TTokensChain(const std::string& AName) : TPositionalChain(AName) { SyncFastIndex(); }
 
+TTokensChain::~TTokensChain() { Flush(); }
+
 bool TTokensChain::IndexImage(uint64_t AID, TByteView AData) {
     TTokensBlockV0 block;
     if (!block.SetData(AData)) {

@@ -18,6 +18,9 @@ public:
     // Opens the chain and its token index (TokensChain in the chain and
     // fast-index folders), completing the index when it lags.
     explicit TTokensChain(const std::string& AName = ChainNames::Tokens);
+    // Closing puts the blocks not yet flushed on the disk, then the index
+    // entries taken from them, through Flush.
+    ~TTokensChain() override;
     const char* ClassName() const override { return "TTokensChain"; }
 
     // Approves the pending tokens whose symbol is not yet registered.

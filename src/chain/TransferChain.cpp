@@ -28,6 +28,8 @@ TTransferChain::TTransferChain(const std::string& AName)
     SyncFastIndex();
 }
 
+TTransferChain::~TTransferChain() { Flush(); }
+
 bool TTransferChain::ApplyImage(TByteView AData) {
     TTransferBlockV0 block;
     if (!block.SetData(AData)) {

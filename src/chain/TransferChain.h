@@ -23,6 +23,9 @@ public:
     // fast-index folders), completing the index from the chain's blocks when
     // a crash left it behind, and building it again when it cannot tell.
     explicit TTransferChain(const std::string& AName = ChainNames::Transfers);
+    // Closing puts the blocks not yet flushed on the disk, then the index
+    // entries taken from them, through Flush.
+    ~TTransferChain() override;
     const char* ClassName() const override { return "TTransferChain"; }
 
     // Approves the pending transfers that pass the balance rule: the sender

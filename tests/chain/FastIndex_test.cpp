@@ -278,6 +278,25 @@ TEST(FastIndexBalances, ReloadAndState) {
     EXPECT_EQ(FileSize(dir.File("TransfersChain")), 146u);
 }
 
+// The files hold what the last Flush recorded in the state, never changes
+// made after it: an index closed without a flush reopens as that flush left it.
+TEST(FastIndexBalances, ClosingWithoutFlushKeepsTheLastFlushedState) {
+    TempFolder dir;
+    std::vector<TBalancesIndex> flushed;
+    {
+        TFastIndexBalances b("TransfersChain", dir.path.string());
+        b.SetData(1, 1, 10, true);
+        ASSERT_TRUE(b.Flush(1));
+        flushed = b.Entries();
+        b.SetData(2, 1, 5, true);   // a new pair
+        b.SetData(1, 1, 3, false);  // a changed balance
+    }
+    TFastIndexBalances b("TransfersChain", dir.path.string());
+    EXPECT_FALSE(b.Damaged());
+    EXPECT_EQ(b.Entries(), flushed);
+    EXPECT_EQ(b.AppliedThrough(), std::optional<uint64_t>(1));
+}
+
 TEST(FlatMap, FirstValueOfAKeyWinsThroughGrowth) {
     TFlatMap<uint64_t, uint32_t> m;
     // Keys that differ only in their high bits, then a repeat of each key.

@@ -161,6 +161,24 @@ TEST_F(TransferChainTest, ReceivedBlocksAreWrittenWithWrappingArithmetic) {
     EXPECT_EQ(chain->GetBalance(6, 1), 11u);
 }
 
+// A received block written without a flush when the node stops: closing
+// puts the block and its balances on the disk together, so the next open
+// neither loses nor repeats the transfer.
+TEST_F(TransferChainTest, ClosingWithoutFlushKeepsBalancesInStepWithTheChain) {
+    Approve({TransferImage(0, 5, 100)});
+    TTransferBlockV1 block;
+    ASSERT_TRUE(block.SetData(TransferImage(5, 6, 30)));
+    ASSERT_TRUE(block.SignBlock2(1, TestWallet().PrivKey, chain->GetLastBlockHash(), chain->GetLastBlockID()));
+    ASSERT_TRUE(chain->WriteApprovedBlock(block));
+    const auto entries = chain->FastIndex().Entries();
+    Reopen();
+    EXPECT_EQ(chain->GetLastBlockID(), 2u);
+    EXPECT_EQ(chain->FastIndex().AppliedThrough(), std::optional<uint64_t>(2));
+    EXPECT_EQ(chain->FastIndex().Entries(), entries);
+    EXPECT_EQ(chain->GetBalance(5, 1), 70u);
+    EXPECT_EQ(chain->GetBalance(6, 1), 30u);
+}
+
 TEST_F(TransferChainTest, History) {
     Approve({TransferImage(0, 5, 100, 1), TransferImage(5, 5, 10, 1), TransferImage(0, 5, 7, 2),
              TransferImage(5, 6, 1, 2)});
