@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "AppCore/CryptoCore/FileCipher.h"
+#include "AppCore/CryptoCore/SecureBytes.h"
 #include "AppCore/JsonMembers.h"
 #include "AppCore/Paths.h"
 #include "platform/AtomicFile.h"
@@ -412,8 +413,8 @@ std::string TConfig::HidePassword() const {
 
 std::string TConfig::RevealPassword() const {
     const TBytes hidden = Hex0xToBytes(FWalletPassword);
-    const TBytes clear = DecryptData(hidden, FStaticIP);
-    return std::string(clear.begin(), clear.end());
+    const TSecureBytes clear(DecryptData(hidden, FStaticIP));
+    return std::string(clear.View().begin(), clear.View().end());
 }
 
 std::string TConfig::NodeStateAsStr() const { return TNodeStateName(FNodeState); }

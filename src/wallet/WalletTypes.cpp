@@ -1,13 +1,14 @@
 #include "wallet/WalletTypes.h"
 
 #include "AppCore/CryptoCore/CryptoRSA.h"
+#include "AppCore/CryptoCore/SecureBytes.h"
 #include "AppCore/CryptoCore/SeedPhrase.h"
 #include "AppCore/CryptoCore/Sha256.h"
 
 TWallet TWallet::Create() {
     TWallet w;
-    const TBytes priv = RSAGenPrivateKey();
-    w.PrivKey = TPrivateKey::FromBytes(priv);
+    const TSecureBytes priv(RSAGenPrivateKey());
+    w.PrivKey = TPrivateKey::FromBytes(priv.View());
     w.PubKey = TPublicKey::FromBytes(RSAGetPublicKey(w.PrivKey.View()));
     return w;
 }
@@ -28,11 +29,11 @@ bool TWallet::CheckWords(const TStrings& Data) {
 bool TWallet::SetWords(std::string_view AArgs) {
     const TStrings pieces = SplitWords(AArgs);
     if (!CheckWords(pieces)) return false;
-    const TBytes priv = GeneratePKOnWords(pieces);
-    if (priv.empty()) return false;
-    const TBytes pub = RSAGetPublicKey(priv);
+    const TSecureBytes priv(GeneratePKOnWords(pieces));
+    if (priv.View().empty()) return false;
+    const TBytes pub = RSAGetPublicKey(priv.View());
     if (pub.empty()) return false;
-    PrivKey = TPrivateKey::FromBytes(priv);
+    PrivKey = TPrivateKey::FromBytes(priv.View());
     PubKey = TPublicKey::FromBytes(pub);
     return true;
 }
@@ -46,15 +47,18 @@ bool TWallet::FromBytes(TByteView Bytes) {
     return true;
 }
 
+// Written once into a buffer of the final size: no reallocation or temporary
+// leaves the key bytes behind.
 TBytes operator+(const TWallet& w, TByteView b) {
-    TBytes out = w.ToBytes();
-    out.insert(out.end(), b.begin(), b.end());
-    return out;
+    ByteWriter out(TWallet::Size + b.size());
+    out.Put(w);
+    out.PutBytes(b);
+    return out.Take();
 }
 
 TBytes operator+(TByteView b, const TWallet& w) {
-    TBytes out(b.begin(), b.end());
-    const TBytes mine = w.ToBytes();
-    out.insert(out.end(), mine.begin(), mine.end());
-    return out;
+    ByteWriter out(b.size() + TWallet::Size);
+    out.PutBytes(b);
+    out.Put(w);
+    return out.Take();
 }

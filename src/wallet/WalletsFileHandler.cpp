@@ -9,6 +9,7 @@
 #include "AppCore/CryptoCore/Base58.h"
 #include "AppCore/CryptoCore/CryptoRSA.h"
 #include "AppCore/CryptoCore/FileCipher.h"
+#include "AppCore/CryptoCore/SecureBytes.h"
 #include "AppCore/Logs.h"
 #include "AppCore/Paths.h"
 #include "platform/AtomicFile.h"
@@ -108,7 +109,7 @@ bool TWalletsFileHandler::TrySaveNewWallet(const TWallet& AWallet, std::string_v
 
         // The file first: an address is never listed without its file.
         std::string error;
-        const TBytes data = EncryptData(AWallet.ToBytes(), APassword);
+        const TBytes data = EncryptData(TSecureBytes(AWallet.ToBytes()).View(), APassword);
         if (data.size() != TWallet::Size) {
             error = "the wallet could not be enciphered";
         } else if (platform::WriteFileAtomic(file, data, 0600, &error)) {
@@ -143,7 +144,7 @@ TWallet TWalletsFileHandler::OpenWalletFromFile(std::string_view AWalletName, st
         if (!ReadFileUpTo(file, TWallet::Size, bytes, error)) throw std::runtime_error(error);
         if (bytes.size() != TWallet::Size) return result;  // not a wallet file: no wallet, like a wrong password
         TWallet w;
-        w.FromBytes(DecryptData(bytes, APassword));
+        w.FromBytes(TSecureBytes(DecryptData(bytes, APassword)).View());
         if (w.GetAddress() == THash::FromString(AWalletName)) result = w;
     } catch (const std::exception& e) {
         WalletCoreLog.DoError("TWalletsFileHandler.OpenWalletFromFile: ",
@@ -170,7 +171,7 @@ bool TWalletsFileHandler::TryRecover(const std::string& APathFile, std::string_v
         if (!ReadFileUpTo(APathFile, TWallet::Size, bytes, error)) throw std::runtime_error(error);
         if (bytes.size() != TWallet::Size) throw std::runtime_error(APathFile + ": not a wallet file");
         TWallet w;
-        w.FromBytes(DecryptData(bytes, APassword));
+        w.FromBytes(TSecureBytes(DecryptData(bytes, APassword)).View());
         // Nothing in the file tells a wrong password; the deciphered key pair
         // must hold together.
         const TBytes pub = w.PrivKey.IsEmpty() ? TBytes() : RSAGetPublicKey(w.PrivKey.View());

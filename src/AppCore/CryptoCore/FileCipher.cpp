@@ -7,6 +7,7 @@
 #include <exception>
 #include <string>
 
+#include "AppCore/CryptoCore/SecureBytes.h"
 #include "AppCore/CryptoCore/Sha256.h"
 #include "AppCore/Logs.h"
 
@@ -104,8 +105,11 @@ struct TCipherKey {
 };
 
 TBytes Transform(TByteView Data, std::string_view Password, bool forward, const char* procName) {
+    // The buffer holds clear bytes (the input when enciphering, the result
+    // when deciphering); a failure half-way wipes it before it goes.
+    TBytes out;
     try {
-        TBytes out(Data.begin(), Data.end());
+        out.assign(Data.begin(), Data.end());
         if (out.empty()) return out;
         const TCipherKey key(Password);
         for (uint64_t off = 0; off < out.size(); off += n) {
@@ -114,8 +118,10 @@ TBytes Transform(TByteView Data, std::string_view Password, bool forward, const 
         }
         return out;
     } catch (const std::exception& e) {
+        TSecureBytes::Wipe(out);
         CryptoCoreLog.DoError(procName, std::string("procedureError ") + e.what());
     } catch (...) {
+        TSecureBytes::Wipe(out);
         CryptoCoreLog.DoError(procName, "procedureError unknown failure");
     }
     return {};

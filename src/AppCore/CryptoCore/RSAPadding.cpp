@@ -10,6 +10,7 @@
 #include "AppCore/CryptoCore/RSAKeys.h"
 #include "AppCore/CryptoCore/RSAOperations.h"
 #include "AppCore/CryptoCore/Random.h"
+#include "AppCore/CryptoCore/SecureBytes.h"
 
 namespace {
 
@@ -62,12 +63,6 @@ bool ModulusHoldsBlock(const HugeWord& modulus, size_t k) {
     return static_cast<size_t>(HugeWordBitLength(modulus)) >= 8 * k - 14;
 }
 
-struct TWipedBytes {
-    explicit TWipedBytes(size_t n) : v(n, 0) {}
-    ~TWipedBytes() { OPENSSL_cleanse(v.data(), v.size()); }
-    TBytes v;
-};
-
 }  // namespace
 
 int32_t RSAEncryptMessage(int32_t Type, const TRSAPrivateKey& Key, TByteView Message, std::span<uint8_t> Buffer) {
@@ -80,11 +75,11 @@ int32_t RSAEncryptMessage(int32_t Type, const TRSAPrivateKey& Key, TByteView Mes
     // A modulus shorter than the encoded block is refused before anything of
     // k bytes is allocated.
     if (!ModulusHoldsBlock(Key.Modulus, k)) throw ERSA("Invalid RSA message");
-    TWipedBytes em(k);
+    TSecureBytes em(TBytes(k, 0));
     HugeWord x, c;
     for (int attempt = 0; attempt < kSigningAttempts; ++attempt) {
-        EncodeBlockType2(Message, em.v);
-        FromBigEndian(em.v, x);
+        EncodeBlockType2(Message, em.Bytes());
+        FromBigEndian(em.Bytes(), x);
         if (HugeWordCompare(x, Key.Modulus) >= 0) throw ERSA("Invalid RSA message");
         RSAPrivateOperation(Key, x, c);
         if (!FillsLimbs(c, limbs)) continue;
