@@ -5,7 +5,7 @@
 #include "AppCore/Notifyer.h"
 
 TAccountChain::TAccountChain(const std::string& AName) try : TPositionalChain(AName) {
-    SyncFastIndex();
+    OpenFastIndex();
 } catch (const std::exception& e) {
     AccountChainLog.DoError("TAccountChain.Create", std::string(" ERROR ") + e.what());
 }
@@ -22,7 +22,7 @@ bool TAccountChain::IndexImage(uint64_t AID, TByteView AData) {
 }
 
 void TAccountChain::AddToFastIndex(TByteView AData) {
-    if (!IndexImage(GetLastBlockID(), AData)) return;
+    if (!IndexNext(AData)) return;
     // The index lock is released: subscribers may look the account up.
     const TBytes event = {7, 7, 7, 7};
     Notifyer.DoEvent(TEvents::nOnAcceptCC, event);

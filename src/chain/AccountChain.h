@@ -19,7 +19,8 @@ class TAccountChain : public TPositionalChain<TFastIndexAccount, TAccountBlockV0
 public:
     // Opens the chain and its account index (AccountChain in the chain and
     // fast-index folders), completing the index from the chain's blocks when
-    // it lags.
+    // it lags. Throws std::runtime_error when the chain cannot be opened or
+    // the index cannot be completed.
     explicit TAccountChain(const std::string& AName = ChainNames::Accounts);
     // Closing puts the blocks not yet flushed on the disk, then the index
     // entries taken from them, through Flush.

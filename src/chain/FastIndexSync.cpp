@@ -9,7 +9,11 @@ bool ReplayBlocks(TBaseChain& chain, uint64_t from, const TBlockFeed& feed) {
                                    "ERROR block " + UInt64Text(n) + " of " + chain.Name() + " cannot be read");
             return false;
         }
-        feed(n, block->GetData());
+        if (!feed(n, block->GetData())) {
+            BlockChainLogs.DoError(std::string(chain.ClassName()) + ".FastIndex",
+                                   "ERROR block " + UInt64Text(n) + " of " + chain.Name() + " cannot be indexed");
+            return false;
+        }
     }
     return true;
 }

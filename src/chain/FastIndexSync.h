@@ -11,11 +11,12 @@
 #include "AppCore/Logs.h"
 #include "chain/BaseChain.h"
 
-// Takes block number n with its image.
-using TBlockFeed = std::function<void(uint64_t n, TByteView AData)>;
+// Takes block number n with its image; false when the index did not take it.
+using TBlockFeed = std::function<bool(uint64_t n, TByteView AData)>;
 
 // Feeds the images of blocks `from` to the last block of `chain`, in order;
-// false (logged) at the first block that cannot be read.
+// false (logged) at the first block that cannot be read or is not taken, and
+// nothing after it is fed.
 bool ReplayBlocks(TBaseChain& chain, uint64_t from, const TBlockFeed& feed);
 
 // Brings a positional index (record k for block k) level with its chain: a

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "chain/FastIndexSync.h"
@@ -18,19 +19,33 @@ public:
 
 protected:
     // Opens the chain and its index (AName in the fast-index folder); the
-    // kind's constructor then calls SyncFastIndex.
+    // kind's constructor then calls OpenFastIndex.
     explicit TPositionalChain(const std::string& AName)
         : TKindChain<TBlock>(AName), FFastIndex(std::make_unique<TIndex>(AName)) {}
 
     // Indexes the image of block AID; false when it is not indexed.
     virtual bool IndexImage(uint64_t AID, TByteView AData) = 0;
+    // Brings the index level with the chain at open; throws when it cannot,
+    // since lookups by id and by key would then answer for other blocks.
+    void OpenFastIndex() {
+        if (!SyncFastIndex())
+            throw std::runtime_error("the index " + FFastIndex->Path() + " cannot follow " + this->Name());
+    }
     // Brings the index level with the chain and flushes it.
     bool SyncFastIndex() {
-        return SyncPositionalIndex(*this, *FFastIndex, [this](uint64_t n, TByteView image) { IndexImage(n, image); });
+        return SyncPositionalIndex(*this, *FFastIndex,
+                                   [this](uint64_t n, TByteView image) { return IndexImage(n, image); });
     }
 
-    // Called right after the block is written: its number is the last one.
-    void AddToFastIndex(TByteView AData) override { IndexImage(this->GetLastBlockID(), AData); }
+    // Indexes the block just written (its number is the last one) when the
+    // index holds every block before it; an index that lags is completed
+    // from the chain by the next flush, so no id is ever skipped. False when
+    // the block is not indexed now.
+    bool IndexNext(TByteView AData) {
+        const uint64_t n = this->GetLastBlockID();
+        return FFastIndex->GetLastID() + 1 == n && IndexImage(n, AData);
+    }
+    void AddToFastIndex(TByteView AData) override { IndexNext(AData); }
     bool FlushFastIndex() override { return SyncFastIndex(); }
     void RestoreFastIndex() override { SyncFastIndex(); }
 

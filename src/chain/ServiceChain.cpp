@@ -18,8 +18,7 @@ std::string TServiceBlockV0::GetString() const {
 TServiceChain::TServiceChain(const std::string& AName) : TPositionalChain(AName) {
     // A lagging index is completed from the chain; one that cannot be is an
     // error the chain core reports.
-    if (!SyncFastIndex())
-        throw std::runtime_error("the service index " + FFastIndex->Path() + " cannot follow " + FName);
+    OpenFastIndex();
 }
 
 TServiceChain::~TServiceChain() { Flush(); }

@@ -47,7 +47,8 @@ public:
 class TServiceChain : public TPositionalChain<TFastIndexService, TServiceBlockV0> {
 public:
     // Opens the chain, then its fast index under the same name, completing the
-    // index from the chain when it lags.
+    // index from the chain when it lags. Throws std::runtime_error when the
+    // chain cannot be opened or the index cannot be completed.
     explicit TServiceChain(const std::string& AName = ChainNames::Service);
     // Closing puts the blocks not yet flushed on the disk, then the index
     // entries taken from them, through Flush.

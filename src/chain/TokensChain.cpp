@@ -3,7 +3,7 @@
 #include "AppCore/Logs.h"
 #include "chain/BlockText.h"
 
-TTokensChain::TTokensChain(const std::string& AName) : TPositionalChain(AName) { SyncFastIndex(); }
+TTokensChain::TTokensChain(const std::string& AName) : TPositionalChain(AName) { OpenFastIndex(); }
 
 TTokensChain::~TTokensChain() { Flush(); }
 

@@ -16,7 +16,9 @@
 class TTokensChain : public TPositionalChain<TFastIndexTokens, TTokensBlockV0> {
 public:
     // Opens the chain and its token index (TokensChain in the chain and
-    // fast-index folders), completing the index when it lags.
+    // fast-index folders), completing the index when it lags. Throws
+    // std::runtime_error when the chain cannot be opened or the index cannot
+    // be completed.
     explicit TTokensChain(const std::string& AName = ChainNames::Tokens);
     // Closing puts the blocks not yet flushed on the disk, then the index
     // entries taken from them, through Flush.

@@ -1,5 +1,7 @@
 #include "chain/TransferChain.h"
 
+#include <stdexcept>
+
 #include "AppCore/Logs.h"
 #include "AppCore/Notifyer.h"
 #include "chain/FastIndexSync.h"
@@ -25,7 +27,8 @@ TTransferChain::TTransferChain(const std::string& AName)
         from = 1;
     }
     FIndexedThrough = from - 1;
-    SyncFastIndex();
+    if (!SyncFastIndex())
+        throw std::runtime_error("the balances index cannot follow " + Name());
 }
 
 TTransferChain::~TTransferChain() { Flush(); }
@@ -48,8 +51,11 @@ bool TTransferChain::ApplyImage(TByteView AData) {
 }
 
 void TTransferChain::AddToFastIndex(TByteView AData) {
-    FIndexedThrough = GetLastBlockID();
-    if (!ApplyImage(AData)) return;
+    const uint64_t n = GetLastBlockID();
+    // Only the block right after the last one taken; an index that lags is
+    // completed from the chain by the next flush.
+    if (FIndexedThrough + 1 != n || !ApplyImage(AData)) return;
+    FIndexedThrough = n;
     const TBytes event = {8, 8, 8, 8};
     Notifyer.DoEvent(TEvents::nOnAcceptTransfers, event);
 }
@@ -65,10 +71,14 @@ bool TTransferChain::SyncFastIndex() {
         FIndexedThrough = 0;
     }
     if (FIndexedThrough < last) {
-        ok = ReplayBlocks(*this, FIndexedThrough + 1, [this](uint64_t, TByteView image) { ApplyImage(image); });
-        FIndexedThrough = last;
+        ok = ReplayBlocks(*this, FIndexedThrough + 1, [this](uint64_t n, TByteView image) {
+            if (!ApplyImage(image)) return false;
+            FIndexedThrough = n;
+            return true;
+        });
     }
-    return FFastIndex->Flush(last) && ok;
+    // The state names only the blocks the balances took.
+    return FFastIndex->Flush(FIndexedThrough) && ok;
 }
 
 bool TTransferChain::FlushFastIndex() { return SyncFastIndex(); }

@@ -22,6 +22,8 @@ public:
     // Opens the chain and its balances index (TransfersChain in the chain and
     // fast-index folders), completing the index from the chain's blocks when
     // a crash left it behind, and building it again when it cannot tell.
+    // Throws std::runtime_error when the chain cannot be opened or the index
+    // cannot be completed.
     explicit TTransferChain(const std::string& AName = ChainNames::Transfers);
     // Closing puts the blocks not yet flushed on the disk, then the index
     // entries taken from them, through Flush.
