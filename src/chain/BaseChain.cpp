@@ -19,6 +19,9 @@ std::string ChainPath(const std::string& AName) {
 
 TBaseChain::TBaseChain(const std::string& AName, TByteView Data)
     : FPath(ChainPath(AName)), FName(AName) {
+    const auto genesis = THeader::FromBytes(Data);
+    if (!genesis) throw std::runtime_error("TBaseChain.Create ERROR the genesis image of " + AName + " is too short");
+    FKind = genesis->TypeBlock;
     ChainFile = std::make_unique<TChainFile>(FPath, Data);
 }
 
@@ -112,8 +115,17 @@ void TBaseChain::DoClearCache() {
     Cache.clear();
 }
 
+bool TBaseChain::OfChainKind(const THeader& AHeader, const char* operation) const {
+    if (AHeader.TypeBlock == FKind) return true;
+    BlockChainLogs.DoError(Label(operation), "ERROR a block of kind " + TypesChainToStr(AHeader.TypeBlock) +
+                                                 " is not a block of " + FName + " (kind " + TypesChainToStr(FKind) +
+                                                 "): " + AHeader.ToString());
+    return false;
+}
+
 bool TBaseChain::WriteApprovedBlock(const TBaseBlock& ABlock) {
     try {
+        if (!OfChainKind(ABlock.GetHeader(), "WriteApprovedBlock")) return false;
         const TBytes data = ABlock.GetData();
         if (!ChainFile->TryWrite(data, ABlock.GetHeader())) return false;
         AddToFastIndex(data);
@@ -166,7 +178,7 @@ std::vector<THelpInfoMainChain> TBaseChain::RunApproveLoop(const TBlockSigner& A
 void TBaseChain::ApproveImage(const TBytes& image, const TBlockSigner& ASign, const TApprovePolicy& policy,
                               std::vector<THelpInfoMainChain>& result) {
     const auto header = THeader::FromBytes(image);
-    if (!header) return;
+    if (!header || !OfChainKind(*header, "ApproveBlocks")) return;
     std::unique_ptr<TBaseBlock> block = BlockForVersion(header->VersionData);
     if (!block || !block->SetData(image)) return;  // an unknown version or not a whole image
     if (!policy.RuleAfterSign && !AcceptBlock(*block)) {
@@ -174,7 +186,10 @@ void TBaseChain::ApproveImage(const TBytes& image, const TBlockSigner& ASign, co
         return;
     }
     const THash previousHash = GetLastBlockHash();
-    if (!ASign(*block, previousHash, GetLastBlockID())) return;
+    if (!ASign(*block, previousHash, GetLastBlockID())) {
+        AfterApprove(*block, false);
+        return;
+    }
     if (policy.RuleAfterSign && !AcceptBlock(*block)) {
         AfterApprove(*block, false);
         return;

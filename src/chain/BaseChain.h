@@ -65,8 +65,9 @@ public:
 
     // Stores a block that is already signed and updates the fast index. It
     // takes no chain lock; the caller serialises writes and calls Flush once
-    // per batch. False (logged) when the block cannot be stored (nothing of it
-    // is then stored) or the fast-index update fails.
+    // per batch. False (logged) when the block is not of the chain's kind or
+    // cannot be stored (nothing of it is then stored), or the fast-index
+    // update fails.
     bool WriteApprovedBlock(const TBaseBlock& ABlock);
     // Puts the blocks written since the last flush on the disk, the chain
     // first, then its fast index. False (logged) on failure. When the chain's
@@ -78,7 +79,8 @@ public:
     // ASign, each over the block written just before it, writes it and feeds
     // the fast index; one {number, hash} per block written. The cache is
     // emptied of every image the loop reached: written, refused by the kind's
-    // rule, of an unknown version, or failing to sign or to write. A failure
+    // rule, of another kind (logged) or an unknown version, or failing to
+    // sign or to write. A failure
     // that ends the loop (an unreadable last block, a failed fast-index
     // update, a failed flush) is thrown after the images not yet reached are
     // put back at the front of the cache and the blocks written are flushed.
@@ -108,8 +110,9 @@ protected:
     virtual TApprovePolicy ApprovePolicy() const;
     // The kind's acceptance rule; every block passes by default.
     virtual bool AcceptBlock(TBaseBlock& ABlock);
-    // Called for every block the rule refused (AWritten false) and every block
-    // the loop tried to write; the kinds write their log lines here.
+    // Called for every block the rule refused or that could not be signed
+    // (AWritten false) and every block the loop tried to write; the kinds
+    // write their log lines here.
     virtual void AfterApprove(const TBaseBlock& ABlock, bool AWritten);
 
     // The approve loop signed with the open wallet (SignBlock), and with an
@@ -132,6 +135,12 @@ protected:
     TArrayBytes Cache;
 
 private:
+    // False (logged under `operation`) when the header is not of this
+    // chain's kind.
+    bool OfChainKind(const THeader& AHeader, const char* operation) const;
+
+    // The kind of every block of the chain: that of its genesis image.
+    TTypesChain FKind = TTypesChain::Main;
     void ApproveImage(const TBytes& image, const TBlockSigner& ASign, const TApprovePolicy& policy,
                       std::vector<THelpInfoMainChain>& result);
 };

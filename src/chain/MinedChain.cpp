@@ -16,9 +16,11 @@ std::string TMinedBlockV0::GetString() const {
 }
 
 std::vector<THelpInfoMainChain> TMinedChain::Approve(const TBlockSigner& ASign) {
-    std::vector<THelpInfoMainChain> result = RunApproveLoop(ASign);
-    MiningTriggered = false;
-    return result;
+    // Every approval clears the trigger, one that fails too.
+    struct TClearTrigger {
+        ~TClearTrigger() { MiningTriggered = false; }
+    } clear;
+    return RunApproveLoop(ASign);
 }
 
 void TMinedChain::AfterApprove(const TBaseBlock& ABlock, bool AWritten) {

@@ -96,6 +96,9 @@ TEST_F(BaseChainTest, ApproveLoopDropsWhatItCannotWrite) {
     chain->SetBlock(PendingImage(2, 2));  // a version the kind does not know
     chain->SetBlock(TBytes(50, 0));        // shorter than a header
     chain->SetBlock(torn);
+    TBytes foreign = PendingImage(9);
+    foreign[8] = static_cast<uint8_t>(TTypesChain::Accounts);  // a whole image of another kind
+    chain->SetBlock(foreign);
     chain->SetBlock(PendingImage(666));    // refused by the rule
     chain->SetBlock(PendingImage(7));      // signing fails
     chain->SetBlock(PendingImage(8, 1));
@@ -169,6 +172,14 @@ TEST_F(BaseChainTest, WriteApprovedBlockStoresSignedBlocksUntilFlushAndReopen) {
     ASSERT_TRUE(TestSign(b, chain->GetLastBlockHash(), chain->GetLastBlockID()));
     EXPECT_TRUE(chain->WriteApprovedBlock(b));
     EXPECT_EQ(chain->GetLastBlockHash(), b.GetHash());
+    EXPECT_EQ(chain->fed, (std::vector<TBytes>{b.GetData()}));
+
+    // A block of another kind is refused.
+    TTestBlock foreign(t, 0);
+    foreign.Header.TypeBlock = TTypesChain::Accounts;
+    ASSERT_TRUE(TestSign(foreign, chain->GetLastBlockHash(), chain->GetLastBlockID()));
+    EXPECT_FALSE(chain->WriteApprovedBlock(foreign));
+    EXPECT_EQ(chain->GetLastBlockID(), 1u);
     EXPECT_EQ(chain->fed, (std::vector<TBytes>{b.GetData()}));
 
     // A version the kind does not know is stored but not read back as a block.

@@ -422,6 +422,19 @@ TEST_F(ChainKindsTest, AFailedChainFlushTakesBackWhatTheIndexesTookFromItsBlocks
     check(*std::make_unique<TMiningChain>(), *std::make_unique<TServiceChain>(), {4, 5}, 2);
 }
 
+TEST_F(ChainKindsTest, AMinedApprovalThatFailsClearsTheTriggerToo) {
+    TMinedChain mined("MinedChain");
+    TMinedTrxV0 t;
+    t.MinedInfo = {{}, 12, 40, 1000};
+    mined.SetBlock(TMinedBlockV0(t, THash{}).GetData());
+    MiningTriggered = true;
+    {
+        FileSizeLimit full(std::filesystem::file_size(mined.Path()));  // the flush fails
+        EXPECT_THROW(mined.ApproveBlocks(TestWallet()), std::runtime_error);
+    }
+    EXPECT_FALSE(MiningTriggered);
+}
+
 TEST_F(ChainKindsTest, WalletApprovalsSignAndMinedClearsTheTrigger) {
     const TWallet wallet = TWallet::Create();
     ASSERT_FALSE(wallet.IsEmpty());

@@ -179,6 +179,15 @@ TEST_F(TransferChainTest, ClosingWithoutFlushKeepsBalancesInStepWithTheChain) {
     EXPECT_EQ(chain->GetBalance(6, 1), 30u);
 }
 
+// Every transfer the loop reaches has its line, one that cannot be signed too.
+TEST_F(TransferChainTest, ATransferThatCannotBeSignedIsLogged) {
+    const LogCapture log(BlockChainLogs, dir.path);
+    chain->SetBlock(TransferImage(0, 5, 77));
+    EXPECT_TRUE(chain->RunApproveLoop([](TBaseBlock&, const THash&, uint64_t) { return false; }).empty());
+    EXPECT_EQ(chain->GetLastBlockID(), 0u);
+    EXPECT_NE(log.Text().find("UnixTime:1700000000;DirectFrom:0;DirectTo:5;Amount:77;TokenID:1;"), std::string::npos);
+}
+
 TEST_F(TransferChainTest, History) {
     Approve({TransferImage(0, 5, 100, 1), TransferImage(5, 5, 10, 1), TransferImage(0, 5, 7, 2),
              TransferImage(5, 6, 1, 2)});
