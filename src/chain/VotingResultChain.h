@@ -15,7 +15,9 @@ struct TVotingResultInfoV0 : TTrxRecord<TVotingResultInfoV0, 33> {
     int64_t VotingTime = 0;  // Unix seconds, UTC
     uint64_t VotingRequest = 0;
     uint64_t VotingOwnerID = 0;  // account id of the voter; its key checks OwnerSign
-    bool VotingOwnerResult = false;
+    // A Boolean, any byte but 0 true; the byte is kept as received, since
+    // CurrentHash and OwnerSign cover it.
+    uint8_t VotingOwnerResult = 0;
 
     template <class S>
     void Fields(S& s) {

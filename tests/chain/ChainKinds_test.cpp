@@ -190,6 +190,16 @@ TEST_F(ChainKindsTest, VotingResultByteAndTimeAndTexts) {
     EXPECT_TRUE(text.ends_with("\r\nVotingOwnerResult: -1"));
     t.VotingResultInfo.VotingOwnerResult = false;
     EXPECT_TRUE(TVotingResultBlockV0(t, THash{}).GetString().ends_with("VotingOwnerResult: 0"));
+    // A received image keeps its byte as it came: its hash and signature
+    // cover it.
+    for (uint8_t byte : {0x02, 0xFF}) {
+        TBytes image = vote.GetData();
+        image[154] = byte;
+        TVotingResultBlockV0 received;
+        ASSERT_TRUE(received.SetData(image));
+        EXPECT_EQ(received.GetData(), image) << int{byte};
+        EXPECT_TRUE(received.GetString().ends_with("\r\nVotingOwnerResult: -1"));
+    }
 
     const int64_t before = platform::UnixSecondsNow();
     EXPECT_GE(TMultiSignBlockV0(TMultiSignTrxV0{}, THash{}).Header.UnixTime, before);
