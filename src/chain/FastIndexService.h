@@ -1,6 +1,7 @@
 // The service index: service id -> name and name -> service id. Names are
-// looked up by their trimmed text (padding, blanks and control characters at
-// the ends do not count); an empty name and a name that finds nothing answer 0.
+// compared over all 32 bytes, padding included, as the service chain keeps
+// them unique; a name that finds nothing answers 0. Record 0 stands for no
+// service.
 #pragma once
 
 #include <optional>
@@ -13,7 +14,7 @@
 struct TServiceIndexTraits {
     using Record = TServiceIndex;
     using Key = TName;
-    using MapKey = std::string;
+    using MapKey = TName;
     static constexpr const char* ClassName = "TFastIndexService";
     static constexpr uint64_t Missing = 0;
     static constexpr bool FindsRecord0 = false;
@@ -21,11 +22,7 @@ struct TServiceIndexTraits {
     static uint64_t IdOf(const Record& r) { return r.ServiceID; }
     static const Key& KeyOf(const Record& r) { return r.ServiceName; }
     static Record Make(uint64_t id, const Key& k) { return Record{id, k}; }
-    static std::optional<MapKey> MapKeyOf(const Key& k) {
-        std::string text = TrimText(k.ToString());
-        if (text.empty()) return std::nullopt;
-        return text;
-    }
+    static std::optional<MapKey> MapKeyOf(const Key& k) { return k; }
 };
 
 using TFastIndexService = TPositionalIndex<TServiceIndexTraits>;

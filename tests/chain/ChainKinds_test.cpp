@@ -329,6 +329,8 @@ TEST_F(ChainKindsTest, ApprovalRulesPerKind) {
         {"name already taken", {ServiceImage("alpha")}, {ServiceImage("alpha")}, {}},
         {"two pending of one new name", {}, {ServiceImage("beta"), ServiceImage("beta")}, {0}},
         {"names differing in case", {ServiceImage("Gamma")}, {ServiceImage("gamma")}, {0}},
+        {"names differing in a trailing blank", {ServiceImage("epsilon")}, {ServiceImage("epsilon ")}, {0}},
+        {"the all-zero name once only", {ServiceImage("")}, {ServiceImage("")}, {}},
         {"version 1 skipped", {}, {ServiceImage("delta", 1), ServiceImage("delta")}, {1}},
     };
     for (const RuleCase& c : service) RunRuleCase<TServiceChain>(c, "ServicesChain");

@@ -109,15 +109,22 @@ TEST(FastIndexPositional, TokenIdsAreTheGivenIds) {
     EXPECT_EQ(tok.GetID(TSymbol::FromString("abc")), 0u);
 }
 
-TEST(FastIndexPositional, ServiceNamesMatchByTrimmedText) {
+// Names match over all 32 bytes: blanks, control bytes and letter case count.
+TEST(FastIndexPositional, ServiceNamesMatchOverAll32Bytes) {
     TempFolder dir;
     TFastIndexService svc("ServicesChain", dir.path.string());
     ASSERT_TRUE(svc.SetData(1, TName::FromString("weather")));
     ASSERT_TRUE(svc.SetData(2, TName::FromString("   ")));
-    EXPECT_EQ(svc.GetID(TName::FromString("weather")), 1u);
-    EXPECT_EQ(svc.GetID(TName::FromString("weather ")), 1u);
-    EXPECT_EQ(svc.GetID(TName::FromString("Weather")), 0u);
-    EXPECT_EQ(svc.GetID(TName::FromString("   ")), 0u);  // an empty name finds nothing
+    ASSERT_TRUE(svc.SetData(3, TName{}));
+    const struct {
+        std::string name;
+        uint64_t id;
+    } cases[] = {
+        {"weather", 1},          {"weather ", 0},  {" weather", 0}, {std::string("weather\x01"), 0},
+        {"Weather", 0},          {"   ", 2},       {"  ", 0},       {"", 3},
+        {std::string(1, '\0'), 3}, {"rain", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(svc.GetID(TName::FromString(c.name)), c.id) << '"' << c.name << '"';
 }
 
 namespace {
