@@ -153,8 +153,10 @@ void TIndexFile::RepairRecords(const platform::File& data, uint64_t dataSize) {
     FRecords.insert(FRecords.end(), taken.begin(), taken.end());
     ByteWriter w(taken.size() * kRecord);
     PutRecords(w, taken.data(), taken.size());
-    FIndexFile.Truncate(uint64_t{good} * kRecord);
+    // The new records go over the bad ones before the file is cut, so a crash
+    // in between leaves records the next open checks again, never fewer.
     FIndexFile.WriteAt(uint64_t{good} * kRecord, w.Bytes().data(), w.Size());
+    FIndexFile.Truncate(uint64_t{FRecords.size()} * kRecord);
     FIndexFile.Sync();
     FCommitted = FRecords.size();
     BlockChainLogs.DoAlert("TIndexFile.Create",
