@@ -162,6 +162,24 @@ private:
     bool ok_ = true;
 };
 
+// Record + bytes and bytes + record, in operand order: the record's bytes and
+// the other bytes written once into a buffer of the final size, so no
+// reallocation or temporary copy is left behind (records may hold key bytes).
+template <class T>
+TBytes RecordThenBytes(const T& record, TByteView tail) {
+    ByteWriter w(T::Size + tail.size());
+    w.Put(record);
+    w.PutBytes(tail);
+    return w.Take();
+}
+template <class T>
+TBytes BytesThenRecord(TByteView head, const T& record) {
+    ByteWriter w(head.size() + T::Size);
+    w.PutBytes(head);
+    w.Put(record);
+    return w.Take();
+}
+
 // Writes a record that lists its fields into a new byte array.
 template <class T>
 TBytes ToBytesOf(const T& t) {

@@ -55,16 +55,8 @@ struct TFixedRecord {
     void ReadFrom(ByteReader& r) { r.Get(data); }
 
     // Record + bytes and bytes + record, in operand order.
-    friend TBytes operator+(const Derived& a, TByteView b) {
-        TBytes out(a.data.begin(), a.data.end());
-        out.insert(out.end(), b.begin(), b.end());
-        return out;
-    }
-    friend TBytes operator+(const TBytes& b, const Derived& a) {
-        TBytes out(b);
-        out.insert(out.end(), a.data.begin(), a.data.end());
-        return out;
-    }
+    friend TBytes operator+(const Derived& a, TByteView b) { return RecordThenBytes(a, b); }
+    friend TBytes operator+(const TBytes& b, const Derived& a) { return BytesThenRecord(b, a); }
 };
 
 // Records whose text form is Base58 of their bytes.

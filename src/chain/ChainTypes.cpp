@@ -58,19 +58,9 @@ std::string THeader::ToString() const {
 
 std::string THeader::UnixTimeToStr() const { return UnixSecondsToUtcText(UnixTime); }
 
-TBytes operator+(const THeader& h, TByteView b) {
-    ByteWriter w(THeader::Size + b.size());
-    w.Put(h);
-    w.PutBytes(b);
-    return w.Take();
-}
+TBytes operator+(const THeader& h, TByteView b) { return RecordThenBytes(h, b); }
 
-TBytes operator+(TByteView b, const THeader& h) {
-    ByteWriter w(THeader::Size + b.size());
-    w.PutBytes(b);
-    w.Put(h);
-    return w.Take();
-}
+TBytes operator+(TByteView b, const THeader& h) { return BytesThenRecord(b, h); }
 
 bool HasCalendarDate(int64_t seconds) { return seconds >= kFirstSecond && seconds <= kLastSecond; }
 

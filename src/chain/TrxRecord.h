@@ -32,17 +32,8 @@ struct TTrxRecord {
         return d;
     }
 
-    friend TBytes operator+(const TBytes& a, const Derived& d) {
-        TBytes out(a);
-        const TBytes b = d.ToBytes();
-        out.insert(out.end(), b.begin(), b.end());
-        return out;
-    }
-    friend TBytes operator+(const Derived& d, TByteView a) {
-        TBytes out = d.ToBytes();
-        out.insert(out.end(), a.begin(), a.end());
-        return out;
-    }
+    friend TBytes operator+(const TBytes& a, const Derived& d) { return BytesThenRecord(a, d); }
+    friend TBytes operator+(const Derived& d, TByteView a) { return RecordThenBytes(d, a); }
 
 private:
     // The field list must add up to N bytes; a mismatch is a programming error.

@@ -47,18 +47,6 @@ bool TWallet::FromBytes(TByteView Bytes) {
     return true;
 }
 
-// Written once into a buffer of the final size: no reallocation or temporary
-// leaves the key bytes behind.
-TBytes operator+(const TWallet& w, TByteView b) {
-    ByteWriter out(TWallet::Size + b.size());
-    out.Put(w);
-    out.PutBytes(b);
-    return out.Take();
-}
+TBytes operator+(const TWallet& w, TByteView b) { return RecordThenBytes(w, b); }
 
-TBytes operator+(TByteView b, const TWallet& w) {
-    ByteWriter out(b.size() + TWallet::Size);
-    out.PutBytes(b);
-    out.Put(w);
-    return out.Take();
-}
+TBytes operator+(TByteView b, const TWallet& w) { return BytesThenRecord(b, w); }
