@@ -22,6 +22,10 @@ class TServiceChain;
 class TServiceResultChain;
 class TMinedChain;
 
+// A block shared by the facade's records (pairs, the newest-block table) and
+// their callers; it lives while any of them refers to it.
+using TBlockRef = std::shared_ptr<TBaseBlock>;
+
 struct TLinkChain {
     TMainChain* MainChain = nullptr;
     TAccountChain* AccountsChain = nullptr;

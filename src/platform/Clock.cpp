@@ -1,5 +1,6 @@
 #include "platform/Clock.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -33,12 +34,32 @@ void CivilFromDays(int64_t z, int& y, int& m, int& d) {
     y = static_cast<int>(yy + (m <= 2));
 }
 
+// The stopped clock's reading, meaningful while gSet is true. Two atomics
+// suffice: a test sets the reading before it sets the flag, and readers that
+// race with a change see either the old or the new time.
+std::atomic<bool> gSet{false};
+std::atomic<int64_t> gMillis{0};
+
 }  // namespace
 
 int64_t UnixMillisNow() {
+    if (gSet.load(std::memory_order_acquire)) return gMillis.load(std::memory_order_relaxed);
     using namespace std::chrono;
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
+
+void SetClockMillis(int64_t ms) {
+    gMillis.store(ms, std::memory_order_relaxed);
+    gSet.store(true, std::memory_order_release);
+}
+
+void AdvanceClockMillis(int64_t ms) {
+    if (gSet.load(std::memory_order_acquire)) gMillis.fetch_add(ms, std::memory_order_relaxed);
+}
+
+void UseSystemClock() { gSet.store(false, std::memory_order_release); }
+
+bool ClockIsSet() { return gSet.load(std::memory_order_acquire); }
 
 int64_t UnixSecondsNow() { return FloorDiv(UnixMillisNow(), 1000); }
 

@@ -18,9 +18,32 @@ struct DateTime {
     bool operator==(const DateTime&) const = default;
 };
 
-// Milliseconds since 1970-01-01 00:00:00 UTC.
+// The node's one clock: milliseconds since 1970-01-01 00:00:00 UTC. It
+// follows the system clock unless a test has set it; every "now" of the node
+// (time stamps, ages, local-time texts) is read through it.
 int64_t UnixMillisNow();
 int64_t UnixSecondsNow();
+
+// Stops the clock at `ms`: from now on UnixMillisNow gives `ms` until the clock
+// is moved, set again or given back to the system.
+void SetClockMillis(int64_t ms);
+// Moves a stopped clock by `ms` (negative: back); nothing when it runs.
+void AdvanceClockMillis(int64_t ms);
+// The clock follows the system clock again.
+void UseSystemClock();
+bool ClockIsSet();
+
+// Stops the clock at an instant for the life of the object (a test's scope)
+// and gives it back to the system afterwards.
+class ManualClock {
+public:
+    explicit ManualClock(int64_t ms) { SetClockMillis(ms); }
+    ~ManualClock() { UseSystemClock(); }
+    ManualClock(const ManualClock&) = delete;
+    ManualClock& operator=(const ManualClock&) = delete;
+    void Set(int64_t ms) { SetClockMillis(ms); }
+    void Advance(int64_t ms) { AdvanceClockMillis(ms); }
+};
 
 DateTime NowUtc();
 DateTime NowLocal();

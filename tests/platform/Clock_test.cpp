@@ -52,3 +52,21 @@ TEST(Clock, LocalIsUtcUnderTzUtc) {
 }
 
 }  // namespace
+
+TEST(Clock, SetMovedAndGivenBack) {
+    {
+        platform::ManualClock clock(951782400123);
+        EXPECT_TRUE(platform::ClockIsSet());
+        EXPECT_EQ(platform::UnixMillisNow(), 951782400123);
+        EXPECT_EQ(platform::UnixSecondsNow(), 951782400);
+        EXPECT_EQ(platform::NowUtc(), (DateTime{2000, 2, 29, 0, 0, 0, 123}));
+        clock.Advance(-124);
+        EXPECT_EQ(platform::UnixSecondsNow(), 951782399);
+        clock.Set(-1500);
+        EXPECT_EQ(platform::UnixSecondsNow(), -2);
+    }
+    EXPECT_FALSE(platform::ClockIsSet());
+    // Back on the system clock, which is well past 2020; moving it does nothing.
+    platform::AdvanceClockMillis(-1000000000000000);
+    EXPECT_GT(platform::UnixMillisNow(), 1577836800000);
+}
