@@ -10,7 +10,7 @@ TAccountChain::TAccountChain(const std::string& AName) try : TPositionalChain(AN
     AccountChainLog.DoError("TAccountChain.Create", std::string(" ERROR ") + e.what());
 }
 
-TAccountChain::~TAccountChain() { Flush(); }
+TAccountChain::~TAccountChain() { Close(); }
 
 bool TAccountChain::IndexImage(uint64_t AID, TByteView AData) {
     TAccountBlockV0 block;
@@ -21,11 +21,11 @@ bool TAccountChain::IndexImage(uint64_t AID, TByteView AData) {
     return FFastIndex->SetData(AID, block.Trx.AccountInfo.Address);
 }
 
-void TAccountChain::AddToFastIndex(TByteView AData) {
-    if (!IndexNext(AData)) return;
-    // The index lock is released: subscribers may look the account up.
-    const TBytes event = {7, 7, 7, 7};
-    Notifyer.DoEvent(TEvents::nOnAcceptCC, event);
+bool TAccountChain::AddToFastIndex(TByteView AData) {
+    if (!IndexNext(AData)) return false;
+    // Raised with the index lock released: subscribers may look the account up.
+    RaiseAfterFlush(TEvents::nOnAcceptCC, {7, 7, 7, 7});
+    return true;
 }
 
 bool TAccountChain::AcceptBlock(TBaseBlock& ABlock) {

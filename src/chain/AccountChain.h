@@ -22,8 +22,8 @@ public:
     // it lags. Throws std::runtime_error when the chain cannot be opened or
     // the index cannot be completed.
     explicit TAccountChain(const std::string& AName = ChainNames::Accounts);
-    // Closing puts the blocks not yet flushed on the disk, then the index
-    // entries taken from them, through Flush.
+    // Closing puts the blocks not yet flushed on the disk, then writes the
+    // index files (Close).
     ~TAccountChain() override;
     const char* ClassName() const override { return "TAccountChain"; }
 
@@ -43,8 +43,8 @@ public:
 
 protected:
     bool IndexImage(uint64_t AID, TByteView AData) override;
-    // Indexes the image and raises nOnAcceptCC.
-    void AddToFastIndex(TByteView AData) override;
+    // Indexes the image; nOnAcceptCC follows when its batch is flushed.
+    bool AddToFastIndex(TByteView AData) override;
     TApprovePolicy ApprovePolicy() const override { return {true, true}; }
     bool AcceptBlock(TBaseBlock& ABlock) override;
     void AfterApprove(const TBaseBlock& ABlock, bool AWritten) override;

@@ -23,15 +23,21 @@ TBaseChain::TBaseChain(const std::string& AName, TByteView Data)
     if (!genesis) throw std::runtime_error("TBaseChain.Create ERROR the genesis image of " + AName + " is too short");
     FKind = genesis->TypeBlock;
     ChainFile = std::make_unique<TChainFile>(FPath, Data);
+    FFlushedLast = FCheckpointedLast = GetLastBlockID();
 }
 
 TBaseChain::~TBaseChain() = default;
 
 std::string TBaseChain::Label(const char* operation) const { return std::string(ClassName()) + "." + operation; }
 
-void TBaseChain::AddToFastIndex(TByteView) {}
-bool TBaseChain::FlushFastIndex() { return true; }
-void TBaseChain::RestoreFastIndex() {}
+bool TBaseChain::AddToFastIndex(TByteView) { return true; }
+void TBaseChain::CommitFastIndex() {}
+void TBaseChain::RollbackFastIndex() {}
+bool TBaseChain::CheckpointFastIndex() { return true; }
+
+void TBaseChain::RaiseAfterFlush(TEvents AEvent, TBytes AData) {
+    FPendingEvents.push_back({AEvent, std::move(AData)});
+}
 TApprovePolicy TBaseChain::ApprovePolicy() const { return {}; }
 bool TBaseChain::AcceptBlock(TBaseBlock&) { return true; }
 void TBaseChain::AfterApprove(const TBaseBlock&, bool) {}
@@ -123,13 +129,29 @@ bool TBaseChain::OfChainKind(const THeader& AHeader, const char* operation) cons
     return false;
 }
 
+bool TBaseChain::StoreBlock(TByteView data, const THeader& AHeader, const char* operation) {
+    const uint64_t count = ChainFile->GetLastBlockNumber() + 1;
+    const size_t events = FPendingEvents.size();
+    if (!ChainFile->TryWrite(data, AHeader)) return false;
+    bool taken = false;
+    try {
+        taken = AddToFastIndex(data);
+    } catch (const std::exception& e) {
+        BlockChainLogs.DoError(Label(operation), e.what());
+    }
+    if (taken) return true;
+    // The index took nothing of the block, so the chain keeps nothing of it.
+    FPendingEvents.resize(events);
+    ChainFile->UndoTo(count);
+    BlockChainLogs.DoError(Label(operation), "ERROR the fast index of " + FName + " cannot take block " +
+                                                 UInt64Text(AHeader.IDBlock) + "; it is not stored");
+    return false;
+}
+
 bool TBaseChain::WriteApprovedBlock(const TBaseBlock& ABlock) {
     try {
         if (!OfChainKind(ABlock.GetHeader(), "WriteApprovedBlock")) return false;
-        const TBytes data = ABlock.GetData();
-        if (!ChainFile->TryWrite(data, ABlock.GetHeader())) return false;
-        AddToFastIndex(data);
-        return true;
+        return StoreBlock(ABlock.GetData(), ABlock.GetHeader(), "WriteApprovedBlock");
     } catch (const std::exception& e) {
         BlockChainLogs.DoError(Label("WriteApprovedBlock"), e.what());
         return false;
@@ -137,14 +159,48 @@ bool TBaseChain::WriteApprovedBlock(const TBaseBlock& ABlock) {
 }
 
 bool TBaseChain::Flush() {
-    const bool chain = ChainFile->Flush();
-    try {
-        if (chain) return FlushFastIndex();
-        RestoreFastIndex();
-    } catch (const std::exception& e) {
-        BlockChainLogs.DoError(Label("Flush"), e.what());
+    if (!ChainFile->Flush()) {
+        // The chain dropped the batch; the index and the events follow.
+        RollbackFastIndex();
+        FPendingEvents.clear();
+        return false;
     }
-    return false;
+    const uint64_t last = GetLastBlockID();
+    if (last == FFlushedLast && !FCheckpointDue) return true;  // an empty batch
+    FFlushedLast = last;
+    CommitFastIndex();
+    std::vector<TQueuedEvent> events;
+    events.swap(FPendingEvents);
+    for (const TQueuedEvent& e : events) Notifyer.DoEvent(e.Event, e.Data);
+    ++FBatchesSinceCheckpoint;
+    if (FCheckpointDue || FBatchesSinceCheckpoint >= FCheckpointBatches ||
+        last - FCheckpointedLast >= FCheckpointBlocks)
+        Checkpoint();  // the batch is on the disk whatever the checkpoint answers
+    return true;
+}
+
+bool TBaseChain::Checkpoint() {
+    bool ok = ChainFile->SyncIndex();
+    try {
+        ok = CheckpointFastIndex() && ok;
+    } catch (const std::exception& e) {
+        BlockChainLogs.DoError(Label("Checkpoint"), e.what());
+        ok = false;
+    }
+    FBatchesSinceCheckpoint = 0;
+    FCheckpointedLast = GetLastBlockID();
+    FCheckpointDue = !ok;
+    return ok;
+}
+
+bool TBaseChain::Close() {
+    if (!Flush()) return false;
+    return Checkpoint();
+}
+
+void TBaseChain::SetCheckpointInterval(uint64_t batches, uint64_t blocks) {
+    FCheckpointBatches = batches;
+    FCheckpointBlocks = blocks;
 }
 
 void TBaseChain::DoAlert(const std::string& NameProc, const std::string& Msg) { BlockChainLogs.DoAlert(NameProc, Msg); }
@@ -158,47 +214,56 @@ std::vector<THelpInfoMainChain> TBaseChain::RunApproveLoop(const TBlockSigner& A
     TArrayBytes images = GetCacheBlocks();
     std::vector<THelpInfoMainChain> result;
     if (images.empty()) return result;
-    size_t next = 0;  // images[next..] are not reached yet
+    std::vector<size_t> written;  // images whose blocks are in the batch
+    size_t next = 0;              // images[next..] are not reached yet
+    // Puts back, in their order, the images not reached and, when the batch
+    // was dropped, those whose blocks it held.
+    const auto giveBack = [&](bool dropped) {
+        TArrayBytes back;
+        if (dropped)
+            for (size_t i : written) back.push_back(std::move(images[i]));
+        back.insert(back.end(), std::make_move_iterator(images.begin() + static_cast<ptrdiff_t>(next)),
+                    std::make_move_iterator(images.end()));
+        std::lock_guard lock(cs);
+        Cache.insert(Cache.begin(), std::make_move_iterator(back.begin()), std::make_move_iterator(back.end()));
+    };
     try {
-        while (next < images.size()) ApproveImage(images[next++], ASign, policy, result);
-    } catch (...) {
-        {
-            std::lock_guard lock(cs);
-            Cache.insert(Cache.begin(), std::make_move_iterator(images.begin() + static_cast<ptrdiff_t>(next)),
-                         std::make_move_iterator(images.end()));
+        while (next < images.size()) {
+            const size_t i = next++;
+            if (ApproveImage(images[i], ASign, policy, result)) written.push_back(i);
         }
-        Flush();
+    } catch (...) {
+        giveBack(!Flush());
         throw;
     }
-    if (!Flush())
+    if (!Flush()) {
+        giveBack(true);
         throw std::runtime_error(Label("ApproveBlocks") + " ERROR: the approved blocks could not be flushed to disk");
+    }
     return result;
 }
 
-void TBaseChain::ApproveImage(const TBytes& image, const TBlockSigner& ASign, const TApprovePolicy& policy,
+bool TBaseChain::ApproveImage(const TBytes& image, const TBlockSigner& ASign, const TApprovePolicy& policy,
                               std::vector<THelpInfoMainChain>& result) {
     const auto header = THeader::FromBytes(image);
-    if (!header || !OfChainKind(*header, "ApproveBlocks")) return;
+    if (!header || !OfChainKind(*header, "ApproveBlocks")) return false;
     std::unique_ptr<TBaseBlock> block = BlockForVersion(header->VersionData);
-    if (!block || !block->SetData(image)) return;  // an unknown version or not a whole image
+    if (!block || !block->SetData(image)) return false;  // an unknown version or not a whole image
     if (!policy.RuleAfterSign && !AcceptBlock(*block)) {
         AfterApprove(*block, false);
-        return;
+        return false;
     }
     const THash previousHash = GetLastBlockHash();
     if (!ASign(*block, previousHash, GetLastBlockID())) {
         AfterApprove(*block, false);
-        return;
+        return false;
     }
     if (policy.RuleAfterSign && !AcceptBlock(*block)) {
         AfterApprove(*block, false);
-        return;
+        return false;
     }
-    const TBytes data = block->GetData();
-    const bool written = ChainFile->TryWrite(data, block->GetHeader());
-    if (written) {
-        AddToFastIndex(data);
-        result.push_back({ChainFile->GetLastBlockNumber(), block->GetHash()});
-    }
-    AfterApprove(*block, written);
+    const bool stored = StoreBlock(block->GetData(), block->GetHeader(), "ApproveBlocks");
+    if (stored) result.push_back({ChainFile->GetLastBlockNumber(), block->GetHash()});
+    AfterApprove(*block, stored);
+    return stored;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "AppCore/Notifyer.h"
 #include "AppCore/Types.h"
 #include "chain/BaseBlock.h"
 #include "chain/ChainFile.h"
@@ -63,27 +64,44 @@ public:
     TArrayBytes GetCacheBlocks();
     void DoClearCache();
 
-    // Stores a block that is already signed and updates the fast index. It
-    // takes no chain lock; the caller serialises writes and calls Flush once
-    // per batch. False (logged) when the block is not of the chain's kind or
-    // cannot be stored (nothing of it is then stored), or the fast-index
-    // update fails.
+    // The batch contract. The blocks written between two Flush calls form a
+    // batch; they are readable (and counted by the fast index) at once.
+    //  - Flush true: every block of the batch is on the disk, and every index
+    //    derived from it survives a crash at any later moment (the indexes are
+    //    taken again from the blocks on open when their files lag).
+    //  - Flush false: nothing of the batch remains, in memory or on disk, in
+    //    the chain or in its fast index, and the caller is told.
+    // The accept events of the batch's blocks are raised by the Flush that
+    // puts them on the disk, never for a block that is dropped.
+    //
+    // Adds a block that is already signed to the batch and to the fast
+    // index. It takes no chain lock; the caller serialises writes and calls
+    // Flush once per batch. False (logged), with nothing of the block kept,
+    // when the block is not of the chain's kind, cannot be stored or the fast
+    // index cannot take it.
     bool WriteApprovedBlock(const TBaseBlock& ABlock);
-    // Puts the blocks written since the last flush on the disk, the chain
-    // first, then its fast index. False (logged) on failure. When the chain's
-    // own flush fails it drops the blocks appended since its last flush, and
-    // the fast index forgets what it took from them instead of being flushed.
+    // Puts the batch on the disk: one fdatasync of the data file. The index
+    // files are written after it; they are flushed, with the fast-index files,
+    // at a checkpoint every so many batches and when the chain closes.
     bool Flush();
+    // Flushes the batch, then writes and flushes every index file now. False
+    // when either fails (the checkpoint is tried again at the next Flush).
+    bool Close();
+    // A checkpoint follows every `batches` flushed batches, or sooner when
+    // `blocks` blocks were written since the last one.
+    void SetCheckpointInterval(uint64_t batches, uint64_t blocks);
 
     // The approve loop: signs every pending image that the kind approves with
     // ASign, each over the block written just before it, writes it and feeds
-    // the fast index; one {number, hash} per block written. The cache is
-    // emptied of every image the loop reached: written, refused by the kind's
-    // rule, of another kind (logged) or an unknown version, or failing to
-    // sign or to write. A failure
-    // that ends the loop (an unreadable last block, a failed fast-index
-    // update, a failed flush) is thrown after the images not yet reached are
-    // put back at the front of the cache and the blocks written are flushed.
+    // the fast index; one {number, hash} per block written. The blocks of one
+    // loop are one batch, flushed at its end. The cache is emptied of every
+    // image the loop reached: written, refused by the kind's rule, of another
+    // kind (logged) or an unknown version, or failing to sign or to write. A
+    // failure that ends the loop (an unreadable last block, a signer that
+    // throws) is thrown after the images not yet reached are put back at the
+    // front of the cache and the blocks written are flushed. When the flush
+    // fails, the images of the dropped blocks go back to the cache as well,
+    // and the failure is thrown.
     std::vector<THelpInfoMainChain> RunApproveLoop(const TBlockSigner& ASign);
 
     void DoAlert(const std::string& NameProc, const std::string& Msg);
@@ -99,14 +117,22 @@ protected:
     // A new empty block object of the kind's class for a version, or null for
     // a version the kind does not know (such images are never approved).
     virtual std::unique_ptr<TBaseBlock> BlockForVersion(uint8_t AVersion) const = 0;
-    // Feeds the fast index from an image just written; nothing by default.
-    virtual void AddToFastIndex(TByteView AData);
-    // Flushes the fast index after the chain's blocks reached the disk;
-    // nothing to do by default.
-    virtual bool FlushFastIndex();
-    // Called when the chain dropped the blocks appended since its last flush:
-    // the fast index forgets what it took from them. Nothing by default.
-    virtual void RestoreFastIndex();
+    // The fast index of a kind (nothing by default), kept in memory:
+    // Feeds the fast index from the image just appended (the chain's last
+    // block). It takes the block whole or not at all: false, or a throw,
+    // leaves nothing of it in the index.
+    virtual bool AddToFastIndex(TByteView AData);
+    // The blocks taken so far are on the disk.
+    virtual void CommitFastIndex();
+    // The chain dropped its batch: the index forgets what it took from it.
+    // Cannot fail: what a batch changed is kept until Commit.
+    virtual void RollbackFastIndex();
+    // Writes the committed state of the index to its files and flushes them;
+    // only between batches. False when it cannot (tried again later).
+    virtual bool CheckpointFastIndex();
+    // Raises the event when the batch that holds the block just appended
+    // reaches the disk; dropped with the block.
+    void RaiseAfterFlush(TEvents AEvent, TBytes AData);
     virtual TApprovePolicy ApprovePolicy() const;
     // The kind's acceptance rule; every block passes by default.
     virtual bool AcceptBlock(TBaseBlock& ABlock);
@@ -138,9 +164,27 @@ private:
     // False (logged under `operation`) when the header is not of this
     // chain's kind.
     bool OfChainKind(const THeader& AHeader, const char* operation) const;
+    // Appends the image to the batch and feeds the fast index, both or
+    // neither; false (logged under `operation`) when nothing was kept.
+    bool StoreBlock(TByteView data, const THeader& AHeader, const char* operation);
+    bool Checkpoint();
+
+    struct TQueuedEvent {
+        TEvents Event;
+        TBytes Data;
+    };
+    // Events of the open batch, raised when it is flushed.
+    std::vector<TQueuedEvent> FPendingEvents;
+    uint64_t FCheckpointBatches = 64;
+    uint64_t FCheckpointBlocks = 16384;
+    uint64_t FBatchesSinceCheckpoint = 0;
+    uint64_t FCheckpointedLast = 0;  // the last block at the last checkpoint
+    uint64_t FFlushedLast = 0;       // the last block at the last flush
+    bool FCheckpointDue = false;
 
     // The kind of every block of the chain: that of its genesis image.
     TTypesChain FKind = TTypesChain::Main;
-    void ApproveImage(const TBytes& image, const TBlockSigner& ASign, const TApprovePolicy& policy,
+    // True when the image was written.
+    bool ApproveImage(const TBytes& image, const TBlockSigner& ASign, const TApprovePolicy& policy,
                       std::vector<THelpInfoMainChain>& result);
 };

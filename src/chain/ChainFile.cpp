@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <stdexcept>
+#include <vector>
 
 #include "AppCore/Logs.h"
 #include "platform/AtomicFile.h"
@@ -16,6 +18,77 @@ constexpr size_t kBufferLimit = size_t{1} << 20;
 // Offsets in the index are signed 32-bit.
 constexpr uint64_t kMaxDataSize = static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
 constexpr uint64_t kCheckedSizeLimit = 209715199;
+// Bytes read from the data file at a time while walking its images.
+constexpr size_t kChunk = size_t{1} << 20;
+
+// How a walk over the images of a data file ended.
+enum class TWalkEnd {
+    AtEnd,       // the last image ends where the file ends
+    Partial,     // the file ends inside an image: an append a crash cut short
+    NotAnImage,  // the bytes there are no image of the chain
+};
+
+struct TWalk {
+    std::vector<TIndexData> records;
+    TWalkEnd end = TWalkEnd::AtEnd;
+    uint64_t stop = 0;  // where the walk ended
+    std::string why;    // for NotAnImage
+};
+
+// Walks the images that follow one another from byte `pos` (image number
+// `number`) to the end of the data file, by their headers and the size table.
+// An image is taken when it is of `kind` (and of `version`, for fast-index
+// files, whose images all share one), has a known size, carries its own
+// number (chain images; fast-index images carry none) and lies whole inside
+// the file.
+TWalk WalkImages(const std::string& path, const platform::File& data, uint64_t pos, uint64_t dataSize,
+                 uint64_t number, TTypesChain kind, uint8_t version) {
+    TWalk walk;
+    TBytes buf;
+    uint64_t bufStart = 0;
+    for (;; ++number) {
+        walk.stop = pos;
+        if (pos >= dataSize) return walk;
+        if (dataSize - pos < THeader::Size) {
+            walk.end = TWalkEnd::Partial;
+            return walk;
+        }
+        if (pos < bufStart || pos + THeader::Size > bufStart + buf.size()) {
+            bufStart = pos;
+            buf.resize(static_cast<size_t>(std::min<uint64_t>(kChunk, dataSize - pos)));
+            data.ReadAt(pos, buf.data(), buf.size());
+        }
+        const auto h = THeader::FromBytes(TByteView(buf).subspan(static_cast<size_t>(pos - bufStart)));
+        const int64_t size = BlockSizeByType(h->TypeBlock, h->VersionData);
+        const auto notAnImage = [&](const std::string& why) {
+            walk.end = TWalkEnd::NotAnImage;
+            walk.why = path + ": the bytes at " + std::to_string(pos) + " are no image of block " +
+                       std::to_string(number) + ": " + why;
+            return walk;
+        };
+        if (h->TypeBlock != kind)
+            return notAnImage("kind " + std::to_string(static_cast<unsigned>(h->TypeBlock)) + " instead of " +
+                              std::to_string(static_cast<unsigned>(kind)));
+        if (kind == TTypesChain::FastIndex && h->VersionData != version)
+            return notAnImage("version " + std::to_string(h->VersionData) + " instead of " + std::to_string(version));
+        if (size <= 0)
+            return notAnImage("version " + std::to_string(h->VersionData) + " of its kind has no known size");
+        if (kind != TTypesChain::FastIndex && h->IDBlock != number)
+            return notAnImage("it carries the number " + UInt64Text(h->IDBlock));
+        if (static_cast<uint64_t>(size) > dataSize - pos) {
+            walk.end = TWalkEnd::Partial;
+            return walk;
+        }
+        if (pos + static_cast<uint64_t>(size) > kMaxDataSize) return notAnImage("it ends past byte 2147483647");
+        walk.records.push_back({static_cast<uint64_t>(size), h->TypeBlock, h->VersionData, static_cast<int32_t>(pos)});
+        pos += static_cast<uint64_t>(size);
+    }
+}
+
+std::string RecordText(const TIndexData& r) {
+    return "{Size " + std::to_string(r.Size) + ", TypeChain " + std::to_string(static_cast<unsigned>(r.TypeChain)) +
+           ", VersionData " + std::to_string(r.VersionData) + ", StartByte " + std::to_string(r.StartByte) + "}";
+}
 
 }  // namespace
 
@@ -23,6 +96,10 @@ TChainFile::TChainFile(const std::string& APath, TByteView Data, std::string ACl
     : FClassName(std::move(AClassName)), FPath(APath) {
     std::lock_guard lock(criticalSection);
     try {
+        const auto genesis = THeader::FromBytes(Data);
+        if (!genesis) throw std::runtime_error("the genesis image of " + FPath + " is shorter than a header");
+        FKind = genesis->TypeBlock;
+        FVersion = genesis->VersionData;
         Open(Data);
     } catch (const std::exception& e) {
         BlockChainLogs.DoError(Label("Create"), e.what());
@@ -32,54 +109,77 @@ TChainFile::TChainFile(const std::string& APath, TByteView Data, std::string ACl
 
 TChainFile::~TChainFile() {
     std::lock_guard lock(criticalSection);
-    if (FIndexFile) Flush();
+    if (!FIndexFile) return;
+    if (Flush()) SyncIndex();
 }
 
 std::string TChainFile::Label(const char* operation) const { return FClassName + "." + operation; }
 
 void TChainFile::Open(TByteView Data) {
     const bool fresh = !platform::File::Exists(FPath);
-    const bool staleIndex = fresh && platform::File::Exists(FPath + "Index");
-    FChainFile.Open(FPath, true);
-    uint64_t size = FChainFile.Size();
-    if (size == 0) {
-        if (!fresh) BlockChainLogs.DoAlert(Label("Create"), FPath + ": the data file is empty; writing block 0");
-        try {
-            FChainFile.WriteAt(0, Data.data(), Data.size());
-            FChainFile.Sync();
-            std::string error;
-            if (!platform::SyncFolder(platform::FolderOfPath(FPath), &error)) throw std::runtime_error(error);
-            size = Data.size();
-        } catch (const std::exception& e) {
-            BlockChainLogs.DoError(Label("Create"), e.what());
-            size = FChainFile.Size();
-        }
-    }
-    FIndexFile = std::make_unique<TIndexFile>(FPath, FChainFile, size);
-    if (staleIndex) {
+    if (fresh && platform::File::Exists(FPath + "Index")) {
         // The index describes a data file that no longer exists.
-        BlockChainLogs.DoAlert(Label("Create"), FPath + ": the data file was missing; rebuilding its index");
-        FIndexFile->BuildNewIndex(FChainFile, size);
+        BlockChainLogs.DoAlert(Label("Create"), FPath + ": the data file was missing; its old index is dropped");
+        std::error_code ec;
+        std::filesystem::remove(FPath + "Index", ec);
+        if (ec) throw std::runtime_error(FPath + "Index: " + ec.message());
     }
-    Repair();
+    FChainFile.Open(FPath, true);
+    FIndexFile = std::make_unique<TIndexFile>(FPath);
+    Repair(Data, fresh);
 }
 
-void TChainFile::Repair() {
+void TChainFile::Repair(TByteView Data, bool fresh) {
     uint64_t size = FChainFile.Size();
-    FIndexFile->RepairRecords(FChainFile, size);
-    if (FIndexFile->GetLastBlock() < 0 && size > 0) {
-        BlockChainLogs.DoAlert(Label("Create"), FPath + ": the index holds no record; rebuilding it");
-        FIndexFile->BuildNewIndex(FChainFile, size);
-    }
+    const size_t had = FIndexFile->Count();
+    const size_t good = FIndexFile->GoodRecords(size);
+    TIndexData bad;
+    if (good < had) FIndexFile->TryRead(static_cast<int64_t>(good), bad);
+    FIndexFile->KeepFirst(good);  // memory only: records are rewritten below
+    if (good < had)
+        BlockChainLogs.DoAlert(Label("Create"), FPath + "Index: record " + std::to_string(good) + " " +
+                                                    RecordText(bad) + " does not continue the records before it "
+                                                    "within the data file of " + std::to_string(size) +
+                                                    " bytes; dropped " + std::to_string(had - good) + " records");
+
+    // Whole images past the last good record are indexed; a partial one is
+    // cut off; anything else stops the open with the data file untouched.
     const uint64_t end = FIndexFile->EndOfLastImage();
-    if (end < size) {
-        BlockChainLogs.DoAlert(Label("Create"), FPath + ": cut off " + std::to_string(size - end) +
-                                                    " bytes past the last indexed image");
-        FChainFile.Truncate(end);
+    const TWalk walk = WalkImages(FPath, FChainFile, end, size, good, FKind, FVersion);
+    if (walk.end == TWalkEnd::NotAnImage) throw std::runtime_error(walk.why);
+    for (const TIndexData& r : walk.records) FIndexFile->TryWrite(r);
+    if (!walk.records.empty() && !fresh)
+        BlockChainLogs.DoAlert(Label("Create"), FPath + ": indexed " + std::to_string(walk.records.size()) +
+                                                    " images after byte " + std::to_string(end) +
+                                                    " that had no index record");
+    const uint64_t found = size;
+    const bool empty = FIndexFile->Count() == 0;
+    if (walk.end == TWalkEnd::Partial) {
+        if (!empty)
+            BlockChainLogs.DoAlert(Label("Create"), FPath + ": cut off " + std::to_string(size - walk.stop) +
+                                                        " bytes of an image cut short at its end");
+        FChainFile.Truncate(walk.stop);
         FChainFile.Sync();
-        size = end;
+        size = walk.stop;
     }
+
+    if (empty) {
+        // No chain without its genesis block: its bytes are fixed by kind and
+        // network.
+        if (!fresh)
+            BlockChainLogs.DoAlert(Label("Create"), FPath + ": the data file of " + std::to_string(found) +
+                                                        " bytes holds no whole first block; wrote block 0 again");
+        FChainFile.Truncate(0);
+        FChainFile.WriteAt(0, Data.data(), Data.size());
+        FChainFile.Sync();
+        std::string error;
+        if (!platform::SyncFolder(platform::FolderOfPath(FPath), &error)) throw std::runtime_error(error);
+        size = Data.size();
+        FIndexFile->TryWrite({Data.size(), FKind, FVersion, 0});
+    }
+    if (FIndexFile->Count() != had || good < had) FIndexFile->RewriteFrom(good);
     FDataSize = FWritten = FFlushedSize = size;
+    FFlushedCount = FIndexFile->Count();
 }
 
 bool TChainFile::TryRead(int64_t from, TBytes& Data) {
@@ -148,6 +248,10 @@ bool TChainFile::TryWrite(TByteView Data, const THeader& AHeader) {
 }
 
 void TChainFile::WriteBuffer() {
+    if (FNeedsCut) {
+        FChainFile.Truncate(FWritten);
+        FNeedsCut = false;
+    }
     if (FBuffer.empty()) return;
     try {
         FChainFile.WriteAt(FWritten, FBuffer.data(), FBuffer.size());
@@ -155,6 +259,7 @@ void TChainFile::WriteBuffer() {
         try {
             FChainFile.Truncate(FWritten);  // a partial write leaves nothing behind
         } catch (...) {
+            FNeedsCut = true;
         }
         throw;
     }
@@ -165,37 +270,81 @@ void TChainFile::WriteBuffer() {
 
 bool TChainFile::Flush() {
     std::lock_guard lock(criticalSection);
-    if (FBuffer.empty() && !FDirty && !FIndexFile->HasPending()) return true;
+    const uint64_t count = FIndexFile->Count();
+    if (FBuffer.empty() && !FDirty && !FNeedsCut && count == FFlushedCount) return true;
     try {
         WriteBuffer();
         if (FDirty) {
             FChainFile.Sync();
             FDirty = false;
         }
-        FIndexFile->Commit();
-        FFlushedSize = FDataSize;
-        return true;
     } catch (const std::exception& e) {
         BlockChainLogs.DoError(Label("Flush"),
                                std::string(e.what()) + "; the blocks appended since the last flush are dropped");
         UndoPending();
         return false;
     }
+    FFlushedSize = FDataSize;
+    FFlushedCount = count;
+    try {
+        FIndexFile->Commit();
+    } catch (const std::exception& e) {
+        // The images are on the disk; their records are written with the
+        // next batch, or taken from the data file when it is opened again.
+        BlockChainLogs.DoError(Label("Flush"), e.what());
+    }
+    return true;
 }
 
-void TChainFile::DropPending() {
+bool TChainFile::SyncIndex() {
     std::lock_guard lock(criticalSection);
-    if (FBuffer.empty() && FDataSize == FFlushedSize && !FIndexFile->HasPending()) return;
-    UndoPending();
+    try {
+        FIndexFile->Sync();
+        return true;
+    } catch (const std::exception& e) {
+        BlockChainLogs.DoError(Label("SyncIndex"), e.what());
+        return false;
+    }
 }
+
+void TChainFile::UndoTo(uint64_t count) {
+    std::lock_guard lock(criticalSection);
+    count = std::max(count, FFlushedCount);
+    if (count >= FIndexFile->Count()) return;
+    TIndexData first;
+    FIndexFile->TryRead(static_cast<int64_t>(count), first);
+    const auto start = static_cast<uint64_t>(first.StartByte);
+    FIndexFile->KeepFirst(static_cast<size_t>(count));  // never cuts the file: these records were not written
+    FDataSize = start;
+    if (start >= FWritten) {
+        FBuffer.resize(static_cast<size_t>(start - FWritten));
+        return;
+    }
+    FBuffer.clear();
+    FWritten = start;
+    try {
+        FChainFile.Truncate(start);
+    } catch (const std::exception& e) {
+        BlockChainLogs.DoError(Label("Flush"), e.what());
+        FNeedsCut = true;
+    }
+}
+
+void TChainFile::DropPending() { UndoTo(0); }
 
 void TChainFile::UndoPending() {
+    const bool written = FWritten > FFlushedSize || FNeedsCut;
     FBuffer.clear();
     FDataSize = FWritten = FFlushedSize;
-    FDirty = true;
+    FDirty = false;
+    FIndexFile->KeepFirst(static_cast<size_t>(FFlushedCount));
+    if (!written) return;
+    // The images that reached the file are cut off and the cut put on the
+    // disk, so a crash cannot bring them back.
     try {
-        FIndexFile->Rollback();
         FChainFile.Truncate(FFlushedSize);
+        FNeedsCut = false;
+        FChainFile.Sync();
     } catch (const std::exception& e) {
         BlockChainLogs.DoError(Label("Flush"), e.what());
     }

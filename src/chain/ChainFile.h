@@ -2,12 +2,20 @@
 // files stay open while the object lives.
 //
 // Appends are buffered: an image goes into a write buffer and its index record
-// into memory, and Flush writes the images, flushes the data file to disk and
-// only then writes and flushes the index records. So the index never names an
-// image that is not on the disk, and opening the chain cuts off whatever a
-// crash left in the data file past the last indexed image. Reads see every
-// appended image at once, flushed or not. Writers flush once per batch of
-// blocks; the destructor flushes what is left.
+// into memory. The images appended between two Flush calls form a batch.
+// Flush writes the batch's images and flushes the data file to the disk: that
+// one fdatasync is the durable point of the batch. Only then are the batch's
+// index records written to the index file, which is not flushed on this path
+// (SyncIndex flushes it). Invariants:
+//  - the index file never names an image that is not on the disk, since its
+//    records are written after their images were flushed;
+//  - every record, written or not, can be taken again from the data file: on
+//    open, whole images of the chain's kind past the last good record are
+//    indexed again, and only a partial image at the end (an append a crash
+//    cut short) is cut off;
+//  - a Flush that fails leaves nothing of its batch, in memory or in the
+//    files: the data file is cut back to where the last good Flush left it.
+// Reads see every appended image at once, flushed or not.
 #pragma once
 
 #include <cstdint>
@@ -21,12 +29,17 @@
 
 class TChainFile {
 public:
-    // Opens the data file at APath, creating it with `Data` (the genesis image)
-    // when it is missing or empty, then opens or rebuilds its index and repairs
-    // a torn append (each repair is logged). Throws std::runtime_error
-    // "TChainFile.Create ERROR: ..." when the files cannot be opened or the
-    // index cannot be rebuilt.
+    // Opens the data file at APath and its index, creating them with `Data`
+    // (the genesis image, whose kind is the kind of every image of the file)
+    // when they are missing. Opening repairs what a crash can leave: index
+    // records that do not describe the data are dropped, whole images past
+    // the last record are indexed, a partial image at the end is cut off, and
+    // a data file that holds no whole first image gets the genesis image
+    // again; each repair is logged, creating new files is not. Throws
+    // std::runtime_error "TChainFile.Create ERROR: ..." when the files cannot
+    // be opened or repaired (the data file is then left as it was).
     TChainFile(const std::string& APath, TByteView Data) : TChainFile(APath, Data, "TChainFile") {}
+    // Flushes the last batch and the index file.
     virtual ~TChainFile();
     TChainFile(const TChainFile&) = delete;
     TChainFile& operator=(const TChainFile&) = delete;
@@ -36,16 +49,22 @@ public:
     // Image `from` (-1: the last one) into Data; false with Data empty, and a
     // logged error, when there is no such image or it cannot be read.
     bool TryRead(int64_t from, TBytes& Data);
-    // Appends one image with its index record (kind and version from AHeader).
-    // False, with nothing stored, when the image would end past byte
-    // 2147483647 of the data file or cannot be buffered.
+    // Appends one image with its index record (kind and version from AHeader)
+    // to the batch. False, with nothing stored, when the image would end past
+    // byte 2147483647 of the data file or cannot be buffered.
     bool TryWrite(TByteView Data, const THeader& AHeader);
-    // Puts every appended image on the disk, then its index records. On
-    // failure the appends since the last successful Flush are undone and the
-    // answer is false.
+    // Puts the batch on the disk (one fdatasync of the data file), then
+    // writes its index records. False (logged) when the images cannot be put
+    // on the disk: the batch is then dropped, from memory and from the file.
+    // A failure to write the index records does not fail the batch: they
+    // stay pending and are taken from the data file on the next open.
     bool Flush();
-    // Forgets the appends since the last successful Flush; the files are cut
-    // back to what that Flush left.
+    // Flushes the index file (after Flush); false, logged, when it cannot.
+    bool SyncIndex();
+    // Drops the images appended from number `count` on, which must not be
+    // flushed yet (flushed images are never dropped).
+    void UndoTo(uint64_t count);
+    // Drops the whole batch.
     void DropPending();
     // Number of records - 1: all ones when the index holds none.
     uint64_t GetLastBlockNumber() const;
@@ -64,7 +83,8 @@ protected:
 
 private:
     void Open(TByteView Data);
-    void Repair();
+    // Brings the index level with the data file (see the constructor).
+    void Repair(TByteView Data, bool fresh);
     // Copies image `rec` into Data; throws when it lies outside the file.
     void ReadData(const TIndexData& rec, TBytes& Data);
     // Writes the buffer to the file (not yet to the disk).
@@ -76,15 +96,22 @@ private:
     std::string FPath;
     platform::File FChainFile;
     std::unique_ptr<TIndexFile> FIndexFile;
+    // The kind (and, for fast-index files, the version) of every image.
+    TTypesChain FKind = TTypesChain::Main;
+    uint8_t FVersion = 0;
 
     // Bytes [0, FWritten) are in the file, FBuffer holds [FWritten, FDataSize).
     uint64_t FDataSize = 0;
     uint64_t FWritten = 0;
     TBytes FBuffer;
-    // The data size when the last Flush succeeded.
+    // The data size and the number of images when the last Flush succeeded.
     uint64_t FFlushedSize = 0;
+    uint64_t FFlushedCount = 0;
     // True when bytes were written to the file since the last flush to disk.
     bool FDirty = false;
+    // True when the file may hold bytes past FWritten that a failed cut left;
+    // the next Flush cuts them before anything else.
+    bool FNeedsCut = false;
 };
 
 // A chain file whose stored images can be overwritten in place (the balances

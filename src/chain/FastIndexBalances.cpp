@@ -1,5 +1,6 @@
 #include "chain/FastIndexBalances.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,6 +24,13 @@ struct TBalancesState {
         s(Applied, Finished);
     }
 };
+
+// Makes room for one more element, growing geometrically, so that the
+// push_back that follows cannot fail.
+template <class Vec>
+void ReserveOneMore(Vec& v) {
+    if (v.size() == v.capacity()) v.reserve(v.capacity() < 8 ? 8 : v.capacity() * 2);
+}
 
 bool InitialSpeakerRule(uint64_t ATokenID) {
     return ATokenID == 1 && NodeState.load() == TNodeState::Speaker && FirstProgramArg() == "init";
@@ -64,15 +72,36 @@ void TFastIndexBalances::Clear() {
     ByAccount.clear();
     Dirty.clear();
     IsDirty.clear();
+    Undo.clear();
+    FStored = 0;
     FDamaged = false;
 }
 
 void TFastIndexBalances::Add(const TBalancesIndex& rec) {
+    // Every allocation comes first: the record is taken whole or not at all.
     const auto pos = static_cast<uint32_t>(Balances.size());
+    ReserveOneMore(Balances);
+    ReserveOneMore(IsDirty);
+    std::vector<uint32_t>& ofAccount = ByAccount[rec.AccountID];
+    ReserveOneMore(ofAccount);
+    ByPair.Emplace(TPair{rec.AccountID, rec.TokenID}, pos);  // an earlier record keeps the pair
     Balances.push_back(rec);
     IsDirty.push_back(false);
-    ByPair.Emplace(TPair{rec.AccountID, rec.TokenID}, pos);  // an earlier record keeps the pair
-    ByAccount[rec.AccountID].push_back(pos);
+    ofAccount.push_back(pos);
+}
+
+void TFastIndexBalances::RemoveLast() {
+    const auto pos = static_cast<uint32_t>(Balances.size() - 1);
+    const TBalancesIndex& rec = Balances.back();
+    const TPair pair{rec.AccountID, rec.TokenID};
+    if (const uint32_t* first = ByPair.Find(pair); first && *first == pos) ByPair.Erase(pair);
+    const auto it = ByAccount.find(rec.AccountID);
+    if (it != ByAccount.end()) {
+        it->second.pop_back();
+        if (it->second.empty()) ByAccount.erase(it);
+    }
+    IsDirty.pop_back();
+    Balances.pop_back();
 }
 
 void TFastIndexBalances::Load() {
@@ -88,6 +117,7 @@ void TFastIndexBalances::Load() {
         return true;
     };
     const std::optional<uint64_t> stop = Store.ReadRecords<TBalancesIndex>(0, take);
+    FStored = Balances.size();
     if (stop) {
         BlockChainLogs.DoError(std::string(kClass) + ".Create", " ERROR record " + UInt64Text(*stop) + " of " +
                                                                     Store.Path() +
@@ -139,8 +169,13 @@ void TFastIndexBalances::UpdateBalance(const TBalancesIndex& rec) {
     const uint32_t* found = ByPair.Find(TPair{rec.AccountID, rec.TokenID});
     if (!found) return;
     const uint32_t pos = *found;
+    // Room first, then the change: nothing can fail halfway.
+    ReserveOneMore(Undo);
+    const bool markDirty = pos < FStored && !IsDirty[pos];
+    if (markDirty) ReserveOneMore(Dirty);
+    Undo.push_back({pos, false, static_cast<bool>(IsDirty[pos]), Balances[pos].Balance});
     Balances[pos].Balance = rec.Balance;
-    if (!IsDirty[pos]) {
+    if (markDirty) {
         IsDirty[pos] = true;
         Dirty.push_back(pos);
     }
@@ -154,13 +189,41 @@ bool TFastIndexBalances::SetData(uint64_t AAccountID, uint64_t ATokenID, uint64_
     if (rec) {
         UpdateBalance(TBalancesIndex{AAccountID, ATokenID, step.Value});
     } else if (step.Exists) {
-        const TBalancesIndex added{AAccountID, ATokenID, step.Value};
-        if (Store.Append(ToBytesOf(added))) {
-            Add(added);
-            FChanged = true;
-        }
+        ReserveOneMore(Undo);
+        Add(TBalancesIndex{AAccountID, ATokenID, step.Value});
+        Undo.push_back({static_cast<uint32_t>(Balances.size() - 1), true, false, 0});
+        FChanged = true;
     }
     return step.Wrapped;
+}
+
+size_t TFastIndexBalances::Mark() const {
+    std::shared_lock lock(FLock);
+    return Undo.size();
+}
+
+void TFastIndexBalances::RollbackTo(size_t mark) {
+    std::unique_lock lock(FLock);
+    while (Undo.size() > mark) {
+        const TUndo u = Undo.back();
+        Undo.pop_back();
+        if (u.Added) {
+            RemoveLast();
+            continue;
+        }
+        Balances[u.Pos].Balance = u.OldBalance;
+        if (!u.WasDirty && IsDirty[u.Pos]) {
+            // The change that marked it is undone last-first, so its entry
+            // is the newest.
+            IsDirty[u.Pos] = false;
+            Dirty.pop_back();
+        }
+    }
+}
+
+void TFastIndexBalances::Commit() {
+    std::unique_lock lock(FLock);
+    Undo.clear();
 }
 
 bool TFastIndexBalances::TransferWraps(uint64_t AFrom, uint64_t ATo, uint64_t ATokenID, uint64_t AAmount) const {
@@ -188,19 +251,48 @@ bool TFastIndexBalances::WriteState(uint64_t applied, bool finished) {
     return true;
 }
 
-bool TFastIndexBalances::Flush(uint64_t appliedThrough) {
-    std::unique_lock lock(FLock);
-    if (!FChanged && FStateFinished && FApplied == appliedThrough) return true;
-    // Mark the stored balances unfinished before any of them changes.
-    if (FStateFinished && !WriteState(FApplied.value_or(0), false)) return false;
-    bool ok = true;
-    for (uint32_t pos : Dirty) {
-        ok = Store.Rewrite(pos, ToBytesOf(Balances[pos])) && ok;
-        IsDirty[pos] = false;
+bool TFastIndexBalances::WriteFiles() {
+    if (FStoreDamaged) {
+        // The files may hold records memory does not: they are made again.
+        Store.Reset();
+        for (uint32_t pos : Dirty) IsDirty[pos] = false;
+        Dirty.clear();
+        FStored = 1;
+        FStoreDamaged = false;
+        if (!Store.Rewrite(0, ToBytesOf(Balances[0]))) return false;
     }
+    bool ok = true;
+    for (uint32_t pos : Dirty) ok = Store.Rewrite(pos, ToBytesOf(Balances[pos])) && ok;
+    for (size_t i = FStored; ok && i < Balances.size(); ++i) ok = Store.Append(ToBytesOf(Balances[i]));
+    if (!ok) Store.DropPending();
+    ok = ok && Store.Sync();
+    // What the files hold now. Rewrites that failed to reach the disk stay
+    // marked and are written again.
+    const uint64_t held = Store.LastRecord() + 1;
+    if (held > Balances.size()) FStoreDamaged = true;
+    FStored = static_cast<size_t>(std::min<uint64_t>(held, Balances.size()));
+    if (!ok) return false;
+    for (uint32_t pos : Dirty) IsDirty[pos] = false;
     Dirty.clear();
-    ok = Store.Flush() && ok;
-    if (!ok) return false;  // the state stays unfinished: the next open builds the index again
+    return true;
+}
+
+bool TFastIndexBalances::Checkpoint(uint64_t appliedThrough) {
+    std::unique_lock lock(FLock);
+    if (!Undo.empty()) {
+        BlockChainLogs.DoError(std::string(kClass) + ".Checkpoint", " ERROR changes of an open batch are pending");
+        return false;
+    }
+    if (!FChanged && !FStoreDamaged && FStateFinished && FApplied == appliedThrough) return true;
+    try {
+        // Mark the stored balances unfinished before any of them changes.
+        if (FStateFinished && !WriteState(FApplied.value_or(0), false)) return false;
+        if (!WriteFiles()) return false;  // the state stays unfinished: a crash now rebuilds the index
+    } catch (const std::exception& e) {
+        BlockChainLogs.DoError(std::string(kClass) + ".Checkpoint", std::string(" ERROR ") + e.what());
+        FStoreDamaged = true;
+        return false;
+    }
     FChanged = false;
     if (!WriteState(appliedThrough, true)) return false;
     FApplied = appliedThrough;

@@ -4,12 +4,17 @@
 // answer every lookup as a walk of the list would (the first record of a
 // pair), without the walk.
 //
-// Changed balances are written over their images when the index is flushed,
-// and a state file beside the index (its name + "State") tells which transfer
-// block the stored balances include: it is marked unfinished before a flush
-// writes anything and finished, with the block number, after the flush. So an
-// index that a crash left behind its chain is completed from the missing
-// blocks, and one that a crash left half-written is built again.
+// Balances change in memory as transfer blocks are written; an undo log
+// holds what the open batch of the chain changed, so a dropped batch is taken
+// back exactly (RollbackTo) and a written one kept (Commit). The files are
+// written only by Checkpoint, with committed balances only, and a state file
+// beside the index (its name + "State") tells which transfer block the stored
+// balances include: it is marked unfinished before a checkpoint writes
+// anything and finished, with the block number, after the files are on the
+// disk. Between checkpoints the files stay as the last one left them. So
+// after a crash an index with a finished state is completed from the blocks
+// after the one it names, and one whose checkpoint did not finish is built
+// again from the chain.
 #pragma once
 
 #include <cstdint>
@@ -51,9 +56,18 @@ public:
     // wrap the balance of an account other than 0. Changes nothing.
     bool TransferWraps(uint64_t AFrom, uint64_t ATo, uint64_t ATokenID, uint64_t AAmount) const;
 
-    // Puts every change on the disk and records that the balances include
-    // transfer block `appliedThrough`.
-    bool Flush(uint64_t appliedThrough);
+    // A mark of the changes so far, for RollbackTo.
+    size_t Mark() const;
+    // Takes back every change made after `mark` (never committed ones).
+    // Allocates nothing, so it cannot fail.
+    void RollbackTo(size_t mark);
+    // The changes so far belong to blocks on the disk.
+    void Commit();
+    // Puts every committed change on the disk and records that the balances
+    // include transfer block `appliedThrough`. Only between batches (nothing
+    // uncommitted). False (logged) when it cannot: the state then stays
+    // unfinished and the next Checkpoint writes every change again.
+    bool Checkpoint(uint64_t appliedThrough);
     // The transfer block the stored balances included when the index was
     // loaded: 0 for a new index, nothing when unknown (no state, or a flush
     // that did not finish).
@@ -75,13 +89,24 @@ private:
         size_t operator()(const TPair& p) const noexcept;
     };
 
+    // One change of the open batch: a balance given a new value, or a
+    // record added (always the last one).
+    struct TUndo {
+        uint32_t Pos;
+        bool Added;
+        bool WasDirty;
+        uint64_t OldBalance;
+    };
+
     void Clear();
     void Add(const TBalancesIndex& rec);
+    void RemoveLast();
     void Load();
     const TBalancesIndex* Find(uint64_t AAccountID, uint64_t ATokenID) const;
     // Gives the pair's first record the balance of `rec` and marks its image
-    // for rewriting at the next flush.
+    // for rewriting at the next checkpoint.
     void UpdateBalance(const TBalancesIndex& rec);
+    bool WriteFiles();
     bool WriteState(uint64_t applied, bool finished);
 
     mutable std::shared_mutex FLock;
@@ -91,9 +116,12 @@ private:
     std::vector<TBalancesIndex> Balances;
     TFlatMap<TPair, uint32_t, TPairHash> ByPair;               // first record of a pair
     std::unordered_map<uint64_t, std::vector<uint32_t>> ByAccount;        // records of an account
-    std::vector<uint32_t> Dirty;    // positions whose image must be rewritten
+    std::vector<uint32_t> Dirty;    // stored positions whose image must be rewritten
     std::vector<bool> IsDirty;      // by position
-    bool FChanged = false;          // something changed since the last flush
+    std::vector<TUndo> Undo;        // the open batch's changes, in order
+    size_t FStored = 0;             // Balances[0, FStored) have images in the files
+    bool FStoreDamaged = false;     // the files may hold records memory does not
+    bool FChanged = false;          // something changed since the last checkpoint
     bool FStateFinished = false;    // what the state file on disk says
     std::optional<uint64_t> FApplied;
     bool FDamaged = false;

@@ -19,8 +19,8 @@ public:
     // place. Throws std::runtime_error when the files cannot be opened.
     TFastIndexStore(const std::string& AName, const std::string& AFolder, uint8_t version, size_t recordSize,
                     bool rewritable);
-    // Forgets the appends no Flush put on the disk: an index reaches its
-    // files only through its own Flush, in step with its chain.
+    // Forgets the appends no Sync put on the disk: an index reaches its
+    // files only through its own checkpoints, after its chain's blocks.
     ~TFastIndexStore();
     TFastIndexStore(const TFastIndexStore&) = delete;
     TFastIndexStore& operator=(const TFastIndexStore&) = delete;
@@ -49,8 +49,12 @@ public:
     bool Append(TByteView record);
     // Overwrites the record of image `pos` in place (rewritable files only).
     bool Rewrite(uint64_t pos, TByteView record);
-    // Puts every append and rewrite on the disk.
-    bool Flush() { return ChainFile->Flush(); }
+    // Puts every append and rewrite on the disk, and the index file too.
+    // When the data cannot be put on the disk the appends since the last
+    // Sync are dropped (rewrites in place cannot be taken back).
+    bool Sync() { return ChainFile->Flush() && ChainFile->SyncIndex(); }
+    // Forgets the appends since the last Sync.
+    void DropPending() { ChainFile->DropPending(); }
     // Removes both files and creates them again holding only image 0.
     void Reset();
 

@@ -1,7 +1,7 @@
-// Keeping a fast index level with its chain. Blocks reach the chain file
-// before their index entries reach the index file, so after a crash an index
-// may lack the newest blocks; and a chain that could not flush drops blocks
-// its index already took. Both are repaired from the chain's own blocks.
+// Keeping a fast index level with its chain. Fast-index files are written
+// only at checkpoints, after the blocks they describe are on the disk, so
+// after a crash an index may lack the newest blocks, which it takes again from
+// the chain's own blocks when the chain opens.
 #pragma once
 
 #include <cstdint>
@@ -19,10 +19,12 @@ using TBlockFeed = std::function<bool(uint64_t n, TByteView AData)>;
 // nothing after it is fed.
 bool ReplayBlocks(TBaseChain& chain, uint64_t from, const TBlockFeed& feed);
 
-// Brings a positional index (record k for block k) level with its chain: a
-// damaged index, or one holding records past the last block, is built again
-// from block 1; one that lags takes the blocks it lacks. The index is flushed
-// afterwards.
+// Brings a positional index (record k for block k) level with its chain when
+// the chain opens: a damaged index, or one holding records past the last
+// block, is built again from block 1; one that lags (its files are written at
+// checkpoints only) takes the blocks it lacks. What it took is committed and
+// written to its files; false when a block could not be taken (a file that
+// cannot be written now is written at a later checkpoint).
 template <class Index>
 bool SyncPositionalIndex(TBaseChain& chain, Index& index, const TBlockFeed& feed) {
     const uint64_t last = chain.GetLastBlockID();
@@ -39,5 +41,7 @@ bool SyncPositionalIndex(TBaseChain& chain, Index& index, const TBlockFeed& feed
                                index.Path() + ": indexing blocks " + UInt64Text(from) + " to " + UInt64Text(last));
         ok = ReplayBlocks(chain, from, feed);
     }
-    return index.Flush() && ok;
+    index.Commit();
+    index.Checkpoint();
+    return ok;
 }

@@ -1,7 +1,9 @@
-// An insert-only hash map with open addressing, for the fast indexes' lookups:
-// keys and values sit inline in one array, so a lookup costs one or two cache
-// lines however many entries there are. Emplace keeps the first value given
-// for a key, as a walk of the records in order would find it.
+// A hash map with open addressing (linear probing), for the fast indexes'
+// lookups: keys and values sit inline in one array, so a lookup costs one or
+// two cache lines however many entries there are. Emplace keeps the first
+// value given for a key, as a walk of the records in order would find it;
+// Erase (used when a dropped batch takes entries back) shifts the entries
+// after it back, so no tombstones pile up.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +36,28 @@ public:
             if (s.key == key) return false;
         }
     }
+    // Removes the key; true when it was present. Allocates nothing.
+    bool Erase(const K& key) {
+        if (slots_.empty()) return false;
+        size_t hole = Home(key);
+        for (;; hole = (hole + 1) & mask_) {
+            if (!slots_[hole].used) return false;
+            if (slots_[hole].key == key) break;
+        }
+        // Every later entry of the run whose home does not lie cyclically in
+        // (hole, j] moves into the hole, which then moves to where it was.
+        for (size_t j = (hole + 1) & mask_; slots_[j].used; j = (j + 1) & mask_) {
+            const size_t home = Home(slots_[j].key);
+            const bool between = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
+            if (!between) {
+                slots_[hole] = std::move(slots_[j]);
+                hole = j;
+            }
+        }
+        slots_[hole] = Slot{};
+        --size_;
+        return true;
+    }
     void Clear() {
         slots_.clear();
         size_ = 0;
@@ -53,10 +77,11 @@ private:
         // high bits over the whole table.
         return static_cast<size_t>((static_cast<uint64_t>(H{}(key)) * 0x9E3779B97F4A7C15ull) >> shift_);
     }
+    // A failed allocation leaves the map as it was.
     void Grow() {
-        std::vector<Slot> old = std::move(slots_);
-        const size_t capacity = old.empty() ? 16 : old.size() * 2;
-        slots_.assign(capacity, Slot{});
+        const size_t capacity = slots_.empty() ? 16 : slots_.size() * 2;
+        std::vector<Slot> old(capacity);
+        old.swap(slots_);
         mask_ = capacity - 1;
         shift_ = 64;
         for (size_t c = capacity; c > 1; c >>= 1) --shift_;

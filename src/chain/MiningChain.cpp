@@ -39,7 +39,12 @@ void TMiningChain::LoadQMs() {
 
 void TMiningChain::AddOwner(uint64_t AOwnerID) {
     FQMs.push_back(AOwnerID);
-    FOwners.insert(AOwnerID);
+    try {
+        FOwners.insert(AOwnerID);
+    } catch (...) {
+        FQMs.pop_back();  // both lists or neither
+        throw;
+    }
 }
 
 std::vector<uint64_t> TMiningChain::GetQMs() const {
@@ -57,21 +62,21 @@ bool TMiningChain::AcceptBlock(TBaseBlock& ABlock) {
     return !CheckOwner(static_cast<const TMiningBlockV0&>(ABlock).Trx.MiningInfo.OwnerID);
 }
 
-void TMiningChain::AddToFastIndex(TByteView AData) {
+bool TMiningChain::AddToFastIndex(TByteView AData) {
     const auto trx = TMiningTrxV0::FromBytes(AData.subspan(std::min(AData.size(), THeader::Size)));
     if (!trx) throw std::runtime_error("the written image is not a mining block");
     std::unique_lock lock(FQMLock);
     AddOwner(trx->MiningInfo.OwnerID);
     ++FAdded;
-}
-
-bool TMiningChain::FlushFastIndex() {
-    std::unique_lock lock(FQMLock);
-    FAdded = 0;
     return true;
 }
 
-void TMiningChain::RestoreFastIndex() {
+void TMiningChain::CommitFastIndex() {
+    std::unique_lock lock(FQMLock);
+    FAdded = 0;
+}
+
+void TMiningChain::RollbackFastIndex() {
     std::unique_lock lock(FQMLock);
     for (; FAdded > 0; --FAdded) {
         FOwners.erase(FOwners.find(FQMs.back()));

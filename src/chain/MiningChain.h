@@ -67,10 +67,10 @@ protected:
     TApprovePolicy ApprovePolicy() const override { return {false, true}; }
     bool AcceptBlock(TBaseBlock& ABlock) override;
     // Records the owner of a block just written.
-    void AddToFastIndex(TByteView AData) override;
-    bool FlushFastIndex() override;
+    bool AddToFastIndex(TByteView AData) override;
+    void CommitFastIndex() override;
     // Forgets the owners of the blocks the chain dropped.
-    void RestoreFastIndex() override;
+    void RollbackFastIndex() override;
     void AfterApprove(const TBaseBlock& ABlock, bool AWritten) override;
 
 private:
@@ -82,7 +82,7 @@ private:
     // The owners of the stored blocks in block order; FOwners holds the same.
     std::vector<uint64_t> FQMs;
     std::unordered_multiset<uint64_t> FOwners;
-    // How many owners (the last entries of FQMs) came with blocks written
-    // since the chain's last flush.
+    // How many owners (the last entries of FQMs) came with the blocks of the
+    // open batch.
     size_t FAdded = 0;
 };

@@ -28,26 +28,31 @@ protected:
     // Brings the index level with the chain at open; throws when it cannot,
     // since lookups by id and by key would then answer for other blocks.
     void OpenFastIndex() {
-        if (!SyncFastIndex())
-            throw std::runtime_error("the index " + FFastIndex->Path() + " cannot follow " + this->Name());
-    }
-    // Brings the index level with the chain and flushes it.
-    bool SyncFastIndex() {
-        return SyncPositionalIndex(*this, *FFastIndex,
-                                   [this](uint64_t n, TByteView image) { return IndexImage(n, image); });
+        const bool ok = SyncPositionalIndex(*this, *FFastIndex,
+                                            [this](uint64_t n, TByteView image) { return IndexImage(n, image); });
+        if (!ok) throw std::runtime_error("the index " + FFastIndex->Path() + " cannot follow " + this->Name());
     }
 
-    // Indexes the block just written (its number is the last one) when the
-    // index holds every block before it; an index that lags is completed
-    // from the chain by the next flush, so no id is ever skipped. False when
-    // the block is not indexed now.
+    // Indexes the block just written (its number is the last one); the index
+    // always holds every block before it, so no id is ever skipped. False,
+    // with nothing taken, when the block cannot be indexed.
     bool IndexNext(TByteView AData) {
         const uint64_t n = this->GetLastBlockID();
-        return FFastIndex->GetLastID() + 1 == n && IndexImage(n, AData);
+        if (FFastIndex->GetLastID() + 1 != n) return false;
+        const size_t count = FFastIndex->Count();
+        try {
+            if (IndexImage(n, AData)) return true;
+        } catch (...) {
+            FFastIndex->RollbackTo(count);
+            throw;
+        }
+        FFastIndex->RollbackTo(count);
+        return false;
     }
-    void AddToFastIndex(TByteView AData) override { IndexNext(AData); }
-    bool FlushFastIndex() override { return SyncFastIndex(); }
-    void RestoreFastIndex() override { SyncFastIndex(); }
+    bool AddToFastIndex(TByteView AData) override { return IndexNext(AData); }
+    void CommitFastIndex() override { FFastIndex->Commit(); }
+    void RollbackFastIndex() override { FFastIndex->RollbackTo(0); }
+    bool CheckpointFastIndex() override { return FFastIndex->Checkpoint(); }
 
     std::unique_ptr<TIndex> FFastIndex;
 };

@@ -4,8 +4,16 @@
 // order would answer (the first record with the key), at the cost of one map
 // probe. Readers share the lock; SetData and Reset take it alone. The lock is
 // a leaf: nothing is called under it but the index's own file.
+//
+// Records are taken in memory as their blocks are written. Records[0,
+// FCommitted) belong to blocks on the disk (Commit), the rest to the chain's
+// open batch, which RollbackTo takes back exactly. Records[0, FStored) are in
+// the files: Checkpoint appends the committed records the files lack, so the
+// files only ever hold records of blocks on the disk, and after a crash they
+// lag behind the chain and are completed from its blocks.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -68,15 +76,43 @@ public:
     // has. Nothing checks that the key is new: the owning chain's rule does.
     // An id that is not the next position is logged, since lookups by id then
     // no longer agree with lookups by key.
+    // The record stays in memory until a Checkpoint writes it. False, with
+    // nothing taken, when it cannot be added.
     bool SetData(uint64_t AID, const Key& key) {
         std::unique_lock lock(FLock);
         if (AID != Records.size())
             Traits::Log().DoError(Label("SetData"), " ERROR record " + UInt64Text(Records.size()) + " of " +
                                                         Store.Path() + " is given the id " + UInt64Text(AID));
-        const Record rec = Traits::Make(AID, key);
-        if (!Store.Append(ToBytesOf(rec))) return false;
-        Add(rec);
+        try {
+            Add(Traits::Make(AID, key));
+        } catch (const std::exception& e) {
+            Traits::Log().DoError(Label("SetData"), std::string(" ERROR ") + e.what());
+            return false;
+        }
         return true;
+    }
+    // The number of records (record 0 included).
+    size_t Count() const {
+        std::shared_lock lock(FLock);
+        return Records.size();
+    }
+    // Forgets the records from position `count` on (never committed ones).
+    void RollbackTo(size_t count) {
+        std::unique_lock lock(FLock);
+        count = std::max(count, FCommitted);
+        while (Records.size() > count) {
+            const Record& rec = Records.back();
+            if (const std::optional<MapKey> mk = Traits::MapKeyOf(Traits::KeyOf(rec))) {
+                const uint64_t* id = ByKey.Find(*mk);
+                if (id && *id == Traits::IdOf(rec)) ByKey.Erase(*mk);
+            }
+            Records.pop_back();
+        }
+    }
+    // The records taken so far belong to blocks on the disk.
+    void Commit() {
+        std::unique_lock lock(FLock);
+        FCommitted = Records.size();
     }
     // The id of the last record (0 when the index holds only record 0).
     uint64_t GetLastID() const {
@@ -88,9 +124,34 @@ public:
         std::shared_lock lock(FLock);
         return FDamaged;
     }
-    bool Flush() {
+    // Writes the committed records the files lack and puts them on the disk.
+    // False (logged by the file layer) when they cannot be: the files then
+    // hold what they held (or more whole records), and the next Checkpoint
+    // writes the rest; a file that cannot be cut back is made again.
+    bool Checkpoint() {
         std::unique_lock lock(FLock);
-        return Store.Flush();
+        if (FStored == FCommitted && !FStoreDamaged) return true;
+        try {
+            if (FStoreDamaged) {
+                Store.Reset();
+                FStored = 1;
+                FStoreDamaged = false;
+            }
+            bool ok = true;
+            for (size_t i = FStored; ok && i < FCommitted; ++i) ok = Store.Append(ToBytesOf(Records[i]));
+            if (!ok) Store.DropPending();
+            ok = ok && Store.Sync();
+            // What the files hold now: the flushed records survive a failure
+            // of the index-file flush; a failed data flush dropped them all.
+            const uint64_t held = Store.LastRecord() + 1;
+            if (held > FCommitted) FStoreDamaged = true;
+            FStored = static_cast<size_t>(std::min<uint64_t>(held, FCommitted));
+            return ok;
+        } catch (const std::exception& e) {
+            Traits::Log().DoError(Label("Checkpoint"), std::string(" ERROR ") + e.what());
+            FStoreDamaged = true;
+            return false;
+        }
     }
     // Forgets every record: the files are created again with record 0 only.
     void Reset() {
@@ -106,15 +167,22 @@ private:
         Records.assign(1, Record{});
         ByKey.Clear();
         FDamaged = false;
+        FCommitted = FStored = 1;
         if constexpr (Traits::FindsRecord0) AddKey(Records[0]);
     }
     void AddKey(const Record& rec) {
         if (const std::optional<MapKey> mk = Traits::MapKeyOf(Traits::KeyOf(rec)))
             ByKey.Emplace(*mk, Traits::IdOf(rec));  // an earlier record keeps the key
     }
+    // Takes the record whole or not at all.
     void Add(const Record& rec) {
         Records.push_back(rec);
-        AddKey(Records.back());
+        try {
+            AddKey(Records.back());
+        } catch (...) {
+            Records.pop_back();
+            throw;
+        }
     }
     void Load() {
         Clear();
@@ -129,6 +197,7 @@ private:
             Add(rec);
             return true;
         });
+        FCommitted = FStored = Records.size();
         if (!stop) return;
         Traits::Log().DoError(Label("Create"), " ERROR record " + UInt64Text(*stop) + " of " + Store.Path() +
                                                    " is not the record of id " + UInt64Text(*stop) +
@@ -144,4 +213,8 @@ private:
     // Key -> id of the first record with that key.
     TFlatMap<MapKey, uint64_t> ByKey;
     bool FDamaged = false;
+    size_t FCommitted = 1;
+    size_t FStored = 1;
+    // True when the files may hold records that memory does not.
+    bool FStoreDamaged = false;
 };

@@ -21,7 +21,7 @@ TServiceChain::TServiceChain(const std::string& AName) : TPositionalChain(AName)
     OpenFastIndex();
 }
 
-TServiceChain::~TServiceChain() { Flush(); }
+TServiceChain::~TServiceChain() { Close(); }
 
 bool TServiceChain::IndexImage(uint64_t AID, TByteView AData) {
     const auto info = TServiceInfoV0::FromBytes(AData.subspan(std::min(AData.size(), THeader::Size)));

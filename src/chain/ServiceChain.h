@@ -50,8 +50,8 @@ public:
     // index from the chain when it lags. Throws std::runtime_error when the
     // chain cannot be opened or the index cannot be completed.
     explicit TServiceChain(const std::string& AName = ChainNames::Service);
-    // Closing puts the blocks not yet flushed on the disk, then the index
-    // entries taken from them, through Flush.
+    // Closing puts the blocks not yet flushed on the disk, then writes the
+    // index files (Close).
     ~TServiceChain() override;
     const char* ClassName() const override { return "TServiceChain"; }
 

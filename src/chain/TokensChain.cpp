@@ -5,7 +5,7 @@
 
 TTokensChain::TTokensChain(const std::string& AName) : TPositionalChain(AName) { OpenFastIndex(); }
 
-TTokensChain::~TTokensChain() { Flush(); }
+TTokensChain::~TTokensChain() { Close(); }
 
 bool TTokensChain::IndexImage(uint64_t AID, TByteView AData) {
     TTokensBlockV0 block;

@@ -20,8 +20,8 @@ public:
     // std::runtime_error when the chain cannot be opened or the index cannot
     // be completed.
     explicit TTokensChain(const std::string& AName = ChainNames::Tokens);
-    // Closing puts the blocks not yet flushed on the disk, then the index
-    // entries taken from them, through Flush.
+    // Closing puts the blocks not yet flushed on the disk, then writes the
+    // index files (Close).
     ~TTokensChain() override;
     const char* ClassName() const override { return "TTokensChain"; }
 

@@ -3,7 +3,6 @@
 #include <stdexcept>
 
 #include "AppCore/Logs.h"
-#include "AppCore/Notifyer.h"
 #include "chain/FastIndexSync.h"
 
 namespace {
@@ -27,11 +26,20 @@ TTransferChain::TTransferChain(const std::string& AName)
         from = 1;
     }
     FIndexedThrough = from - 1;
-    if (!SyncFastIndex())
-        throw std::runtime_error("the balances index cannot follow " + Name());
+    // The balances files lag behind the chain by the blocks written since
+    // their last checkpoint: those are taken again.
+    const bool ok = ReplayBlocks(*this, from, [this](uint64_t n, TByteView image) {
+        if (!ApplyImage(image)) return false;
+        FFastIndex->Commit();
+        FIndexedThrough = n;
+        return true;
+    });
+    if (!ok) throw std::runtime_error("the balances index cannot follow " + Name());
+    FCommittedThrough = FIndexedThrough;
+    if (FIndexedThrough != applied.value_or(UINT64_MAX)) CheckpointFastIndex();
 }
 
-TTransferChain::~TTransferChain() { Flush(); }
+TTransferChain::~TTransferChain() { Close(); }
 
 bool TTransferChain::ApplyImage(TByteView AData) {
     TTransferBlockV0 block;
@@ -40,49 +48,45 @@ bool TTransferChain::ApplyImage(TByteView AData) {
         return false;
     }
     const TTransferInfoV0& t = block.Trx.TransferInfo;
-    // The arithmetic is unsigned 64-bit: a block the network approved is
-    // taken as it is, and a balance that wraps is reported.
-    const bool debitWrapped = FFastIndex->SetData(t.DirectFrom, t.TokenID, t.Amount, false);
-    const bool creditWrapped = FFastIndex->SetData(t.DirectTo, t.TokenID, t.Amount, true);
+    const size_t mark = FFastIndex->Mark();
+    bool debitWrapped = false, creditWrapped = false;
+    try {
+        // The arithmetic is unsigned 64-bit: a block the network approved is
+        // taken as it is, and a balance that wraps is reported.
+        debitWrapped = FFastIndex->SetData(t.DirectFrom, t.TokenID, t.Amount, false);
+        creditWrapped = FFastIndex->SetData(t.DirectTo, t.TokenID, t.Amount, true);
+    } catch (...) {
+        FFastIndex->RollbackTo(mark);  // no debit without its credit
+        throw;
+    }
     if ((debitWrapped && t.DirectFrom != 0) || (creditWrapped && t.DirectTo != 0))
         BlockChainLogs.DoError(Label("AddToFastIndex"),
                                "ERROR a balance passed the 64-bit range: " + t.ToString());
     return true;
 }
 
-void TTransferChain::AddToFastIndex(TByteView AData) {
+bool TTransferChain::AddToFastIndex(TByteView AData) {
     const uint64_t n = GetLastBlockID();
-    // Only the block right after the last one taken; an index that lags is
-    // completed from the chain by the next flush.
-    if (FIndexedThrough + 1 != n || !ApplyImage(AData)) return;
+    // The index holds every block before this one: it follows the chain in
+    // memory, and takes back what a dropped batch held.
+    if (FIndexedThrough + 1 != n || !ApplyImage(AData)) return false;
     FIndexedThrough = n;
-    const TBytes event = {8, 8, 8, 8};
-    Notifyer.DoEvent(TEvents::nOnAcceptTransfers, event);
+    RaiseAfterFlush(TEvents::nOnAcceptTransfers, {8, 8, 8, 8});
+    return true;
 }
 
-bool TTransferChain::SyncFastIndex() {
-    const uint64_t last = GetLastBlockID();
-    bool ok = true;
-    if (FIndexedThrough > last) {
-        // The chain dropped blocks the index had taken.
-        BlockChainLogs.DoAlert(Label("FastIndex"), Name() + ": the balances index is ahead of the chain; "
-                                                            "building it again");
-        FFastIndex->Reset();
-        FIndexedThrough = 0;
-    }
-    if (FIndexedThrough < last) {
-        ok = ReplayBlocks(*this, FIndexedThrough + 1, [this](uint64_t n, TByteView image) {
-            if (!ApplyImage(image)) return false;
-            FIndexedThrough = n;
-            return true;
-        });
-    }
-    // The state names only the blocks the balances took.
-    return FFastIndex->Flush(FIndexedThrough) && ok;
+void TTransferChain::CommitFastIndex() {
+    FFastIndex->Commit();
+    FCommittedThrough = FIndexedThrough;
 }
 
-bool TTransferChain::FlushFastIndex() { return SyncFastIndex(); }
-void TTransferChain::RestoreFastIndex() { SyncFastIndex(); }
+void TTransferChain::RollbackFastIndex() {
+    FFastIndex->RollbackTo(0);
+    FIndexedThrough = FCommittedThrough;
+}
+
+// The state names only the blocks the balances took.
+bool TTransferChain::CheckpointFastIndex() { return FFastIndex->Checkpoint(FCommittedThrough); }
 
 bool TTransferChain::AcceptBlock(TBaseBlock& ABlock) {
     const TTransferInfoV0& t = InfoOf(ABlock);

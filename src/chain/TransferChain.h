@@ -25,8 +25,8 @@ public:
     // Throws std::runtime_error when the chain cannot be opened or the index
     // cannot be completed.
     explicit TTransferChain(const std::string& AName = ChainNames::Transfers);
-    // Closing puts the blocks not yet flushed on the disk, then the index
-    // entries taken from them, through Flush.
+    // Closing puts the blocks not yet flushed on the disk, then writes the
+    // index files (Close).
     ~TTransferChain() override;
     const char* ClassName() const override { return "TTransferChain"; }
 
@@ -51,21 +51,24 @@ public:
     TFastIndexBalances& FastIndex() { return *FFastIndex; }
 
 protected:
-    void AddToFastIndex(TByteView AData) override;
-    bool FlushFastIndex() override;
-    void RestoreFastIndex() override;
+    // Debits the sender and credits the receiver, both or neither;
+    // nOnAcceptTransfers follows when the block's batch is flushed.
+    bool AddToFastIndex(TByteView AData) override;
+    void CommitFastIndex() override;
+    void RollbackFastIndex() override;
+    bool CheckpointFastIndex() override;
     TApprovePolicy ApprovePolicy() const override { return {true, true}; }
     bool AcceptBlock(TBaseBlock& ABlock) override;
     void AfterApprove(const TBaseBlock& ABlock, bool AWritten) override;
 
 private:
-    // Moves the amount of a transfer image in the balances index; false when
-    // the image is not a transfer.
+    // Moves the amount of a transfer image in the balances index, both sides
+    // or neither; false when the image is not a transfer.
     bool ApplyImage(TByteView AData);
-    // Brings the balances index level with the chain and flushes it.
-    bool SyncFastIndex();
 
     std::unique_ptr<TFastIndexBalances> FFastIndex;
-    // The last block whose transfer the balances index took.
+    // The last block whose transfer the balances index took, and the last
+    // one on the disk (committed).
     std::atomic<uint64_t> FIndexedThrough{0};
+    uint64_t FCommittedThrough = 0;
 };

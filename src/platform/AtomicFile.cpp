@@ -22,6 +22,10 @@ void SetError(std::string* error, const std::string& file, int err) {
 }  // namespace
 
 bool SyncFolder(const std::string& folder, std::string* error) {
+    if (const int err = FileFault(FileOp::Sync, folder)) {
+        SetError(error, folder, err);
+        return false;
+    }
     const int fd = RetryInterrupted([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     if (fd < 0) {
         SetError(error, folder, errno);
@@ -59,7 +63,9 @@ bool WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes, mo
         return false;
     };
     if (::fchmod(fd, mode) != 0) return fail(errno);
+    if (const int err = FileFault(FileOp::Write, path)) return fail(err);
     if (!WriteAll(fd, bytes.data(), bytes.size())) return fail(errno);
+    if (const int err = FileFault(FileOp::Sync, path)) return fail(err);
     if (RetryInterrupted([&] { return ::fsync(fd); }) != 0) return fail(errno);
     const int rc = ::close(fd);
     fd = -1;

@@ -4,8 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -57,5 +59,26 @@ private:
 
 // The folder part of a path ("." when it has none).
 std::string FolderOfPath(const std::string& path);
+
+// The operations a fault hook is asked about.
+enum class FileOp { Write, Sync, Truncate };
+
+// A hook asked before every write, sync and truncate of a File, and of the
+// whole-file replacement of AtomicFile.h (with the path of the file being
+// replaced, or of the folder it flushes): an answer other than 0 makes the
+// operation fail with that errno value instead of reaching the system. Tests
+// use it to fail the n-th sync of a chosen file; a benchmark to count syncs.
+using FileFaultHook = std::function<int(FileOp op, const std::string& path)>;
+// Installs `hook` for the whole process (an empty one removes it). Install it
+// only while no other thread works on files.
+void SetFileFaultHook(FileFaultHook hook);
+// The hook's answer for an operation; 0 when none is installed.
+int FileFault(FileOp op, const std::string& path);
+
+// Removes the files of `folder` that a whole-file replacement left behind
+// when the program was killed: names of the form "<name>.tmp.XXXXXX", the six
+// last characters letters or digits. Nothing else is touched. The names
+// removed, in no particular order.
+std::vector<std::string> RemoveLeftoverTempFiles(const std::string& folder);
 
 }  // namespace platform

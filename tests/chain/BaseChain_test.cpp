@@ -124,12 +124,14 @@ TEST_F(BaseChainTest, ApproveLoopFailingMidwayWritesNothingTwice) {
     struct Case {
         const char* where;
         bool failInFastIndex;  // else the signer throws
+        size_t pendingAfterFailure;
         std::vector<uint64_t> stored;
     } cases[] = {
-        // The block whose fast-index update failed is stored; the loop ends.
-        {"fast index", true, {1, 2, 3, 4}},
-        // The block being signed is dropped, the rest stays pending.
-        {"signing", false, {1, 3, 4}},
+        // The block the index could not take is not stored; the loop goes on.
+        {"fast index", true, 0, {1, 3, 4}},
+        // The block being signed is dropped, the loop ends and the rest stays
+        // pending.
+        {"signing", false, 1, {1, 3, 4}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.where);
@@ -154,11 +156,13 @@ TEST_F(BaseChainTest, ApproveLoopFailingMidwayWritesNothingTwice) {
             }
             return TestSign(b, prev, id);
         };
-        EXPECT_THROW(chain->RunApproveLoop(sign), std::runtime_error);
-        EXPECT_EQ(chain->GetCacheCount(), 1u);  // image 3, not yet reached
+        if (c.failInFastIndex)
+            EXPECT_EQ(chain->RunApproveLoop(sign).size(), 2u);
+        else
+            EXPECT_THROW(chain->RunApproveLoop(sign), std::runtime_error);
+        EXPECT_EQ(chain->GetCacheCount(), c.pendingAfterFailure);
         chain->SetBlock(PendingImage(4));
-        const auto result = chain->RunApproveLoop(sign);
-        EXPECT_EQ(result.size(), 2u);
+        chain->RunApproveLoop(sign);
         EXPECT_EQ(chain->GetCacheCount(), 0u);
         Reopen();
         EXPECT_EQ(StoredAmounts(), c.stored);

@@ -149,7 +149,7 @@ TEST_F(ChainFileTest, OpenRepairsTornAppends) {
         std::function<void(const std::string& data, const std::string& index)> damage;
         uint64_t last;  // blocks left
     } cases[] = {
-        {"image without index record", [](auto& d, auto&) { AppendFileBytes(d, Image(3)); }, 2},
+        {"image without index record", [](auto& d, auto&) { AppendFileBytes(d, Image(3)); }, 3},
         {"half of an image without index record",
          [](auto& d, auto&) { AppendFileBytes(d, Prefix(Image(3), 100)); }, 2},
         {"indexed image cut short",
@@ -187,7 +187,22 @@ TEST_F(ChainFileTest, OpenRepairsTornAppends) {
              OverwriteFileBytes(i, 14, TBytes(14, 0));
              AppendFileBytes(d, Image(3));
          },
-         2},
+         3},
+        {"images without records and half of one",
+         [](auto& d, auto&) {
+             AppendFileBytes(d, Image(3));
+             AppendFileBytes(d, Image(4));
+             AppendFileBytes(d, Prefix(Image(5), 200));
+         },
+         4},
+        {"a data file shorter than its first block, without index",
+         [](auto& d, auto& i) {
+             WriteFileBytes(d, TBytes(1, 0));
+             std::filesystem::remove(i);
+         },
+         0},
+        {"a data file cut inside its first block",
+         [](auto& d, auto&) { std::filesystem::resize_file(d, 100); }, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -204,6 +219,48 @@ TEST_F(ChainFileTest, OpenRepairsTornAppends) {
         auto f = Open();
         ExpectChain(*f, c.last + 1);
     }
+}
+
+// Whole bytes past the last record that are no image of the chain are not a
+// torn append: opening fails and cuts nothing.
+TEST_F(ChainFileTest, ForeignBytesPastTheLastRecordFailTheOpen) {
+    struct Case {
+        const char* what;
+        TBytes tail;
+    } cases[] = {
+        {"an image of another kind", [] {
+             TBytes b = Image(3);
+             b[8] = static_cast<uint8_t>(TTypesChain::Accounts);
+             return b;
+         }()},
+        {"an image numbered out of turn", Image(7)},
+        {"zeros", TBytes(kImage, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(path);
+        std::filesystem::remove(index);
+        MakeChain(2);
+        AppendFileBytes(path, c.tail);
+        const TBytes data = ReadFileBytes(path);
+        EXPECT_THROW(Open(), std::runtime_error);
+        EXPECT_EQ(ReadFileBytes(path), data);
+    }
+}
+
+// Opening writes no log line for files it creates; a repair writes one.
+TEST_F(ChainFileTest, CreatingLogsNothingAndARepairOneLine) {
+    const LogCapture log(BlockChainLogs, dir.path);
+    Open().reset();
+    EXPECT_EQ(log.Text(), "");
+    std::filesystem::remove(index);
+    WriteFileBytes(path, TBytes(1, 0));
+    auto f = Open();
+    ExpectChain(*f, 0);
+    const TStrings lines = log.Lines();
+    ASSERT_EQ(lines.size(), 1u) << log.Text();
+    EXPECT_NE(lines[0].find("of 1 bytes holds no whole first block; wrote block 0 again"), std::string::npos)
+        << lines[0];
 }
 
 TEST_F(ChainFileTest, AppendPastTheSignedOffsetLimitIsRefused) {

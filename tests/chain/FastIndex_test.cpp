@@ -47,7 +47,8 @@ void CheckPositional(const char* name, uint64_t imageSize, uint64_t missing, Mak
         EXPECT_EQ(idx.GetName(2), key("beta"));
         EXPECT_EQ(idx.GetName(4), Key{});
         EXPECT_EQ(idx.GetLastID(), 3u);
-        EXPECT_TRUE(idx.Flush());
+        idx.Commit();
+        EXPECT_TRUE(idx.Checkpoint());
     }
     EXPECT_EQ(FileSize(dir.File(name)), imageSize * 4);
     Index again(name, dir.path.string());
@@ -167,7 +168,8 @@ TEST(FastIndexBalances, CreditsDebitsAndImages) {
 
     EXPECT_FALSE(b.SetData(7, 1, 30, false));  // a debit of a pair without a record changes nothing
     EXPECT_FALSE(b.BalanceExist(7, 1));
-    EXPECT_TRUE(b.Flush(0));
+    b.Commit();
+    EXPECT_TRUE(b.Checkpoint(0));
     EXPECT_EQ(FileSize(file), 146u);
 
     EXPECT_FALSE(b.SetData(7, 1, 100, true));
@@ -176,7 +178,8 @@ TEST(FastIndexBalances, CreditsDebitsAndImages) {
     EXPECT_EQ(b.GetBalance(7, 1), 70u);
     EXPECT_EQ(b.GetBalance(7, 2), 0u);
     EXPECT_EQ(Pairs(b.GetAllBalances(7)), (std::vector<std::pair<uint64_t, uint64_t>>{{1, 70}, {3, 5}}));
-    EXPECT_TRUE(b.Flush(4));
+    b.Commit();
+    EXPECT_TRUE(b.Checkpoint(4));
     EXPECT_EQ(FileSize(file), 3 * 146u);  // one image per pair
 
     // The stored image of the pair holds the balance last set.
@@ -243,9 +246,11 @@ TEST(FastIndexBalances, ReloadAndState) {
         EXPECT_EQ(b.AppliedThrough(), std::optional<uint64_t>(0));
         for (uint64_t i = 1; i <= 20; ++i) b.SetData(i % 7, i % 3, i * 10, true);
         for (uint64_t i = 1; i <= 20; ++i) b.SetData(i % 5, i % 3, i, false);
-        ASSERT_TRUE(b.Flush(40));
+        b.Commit();
+        ASSERT_TRUE(b.Checkpoint(40));
         b.SetData(1, 1, 1, true);
-        ASSERT_TRUE(b.Flush(41));
+        b.Commit();
+        ASSERT_TRUE(b.Checkpoint(41));
         before = b.Entries();
     }
     const std::string state = dir.File("TransfersChainState");
@@ -280,20 +285,23 @@ TEST(FastIndexBalances, ReloadAndState) {
         b.Reset();
         EXPECT_EQ(b.Entries(), (std::vector<TBalancesIndex>{TBalancesIndex{}}));
         EXPECT_EQ(b.AppliedThrough(), std::optional<uint64_t>(0));
-        ASSERT_TRUE(b.Flush(0));
+        b.Commit();
+        ASSERT_TRUE(b.Checkpoint(0));
     }
     EXPECT_EQ(FileSize(dir.File("TransfersChain")), 146u);
 }
 
-// The files hold what the last Flush recorded in the state, never changes
-// made after it: an index closed without a flush reopens as that flush left it.
-TEST(FastIndexBalances, ClosingWithoutFlushKeepsTheLastFlushedState) {
+// The files hold what the last checkpoint recorded in the state, never
+// changes made after it: an index closed without one reopens as the last one
+// left it.
+TEST(FastIndexBalances, ClosingWithoutCheckpointKeepsTheLastState) {
     TempFolder dir;
     std::vector<TBalancesIndex> flushed;
     {
         TFastIndexBalances b("TransfersChain", dir.path.string());
         b.SetData(1, 1, 10, true);
-        ASSERT_TRUE(b.Flush(1));
+        b.Commit();
+        ASSERT_TRUE(b.Checkpoint(1));
         flushed = b.Entries();
         b.SetData(2, 1, 5, true);   // a new pair
         b.SetData(1, 1, 3, false);  // a changed balance
@@ -302,6 +310,68 @@ TEST(FastIndexBalances, ClosingWithoutFlushKeepsTheLastFlushedState) {
     EXPECT_FALSE(b.Damaged());
     EXPECT_EQ(b.Entries(), flushed);
     EXPECT_EQ(b.AppliedThrough(), std::optional<uint64_t>(1));
+}
+
+// What a dropped batch changed is taken back exactly: balances, new pairs,
+// their lookups and the records the next checkpoint writes.
+TEST(FastIndexBalances, RollbackTakesBackTheOpenBatch) {
+    TempFolder dir;
+    std::vector<TBalancesIndex> committed;
+    TBytes account7;
+    {
+        TFastIndexBalances b("TransfersChain", dir.path.string());
+        b.SetData(7, 1, 100, true);
+        b.SetData(8, 1, 5, true);
+        b.Commit();
+        ASSERT_TRUE(b.Checkpoint(2));
+        b.SetData(7, 2, 9, true);
+        b.Commit();  // committed, not yet in the files
+        committed = b.Entries();
+        account7 = b.GetAllBalances(7);
+
+        const size_t mark = b.Mark();
+        b.SetData(7, 1, 30, false);  // a stored pair changed
+        b.SetData(7, 2, 1, false);   // an unstored pair changed
+        b.SetData(9, 1, 30, true);   // a new pair
+        b.SetData(9, 1, 10, false);  // and changed again
+        b.SetData(7, 3, 4, true);    // a second pair of a known account
+        ASSERT_NE(b.Entries(), committed);
+        b.RollbackTo(mark);
+        EXPECT_EQ(b.Entries(), committed);
+        EXPECT_EQ(b.GetAllBalances(7), account7);
+        EXPECT_FALSE(b.BalanceExist(9, 1));
+        EXPECT_TRUE(b.GetAllBalances(9).empty());
+        EXPECT_FALSE(b.BalanceExist(7, 3));
+
+        b.SetData(9, 1, 1, true);  // the pair comes back at the same position
+        EXPECT_EQ(b.Entries().back(), (TBalancesIndex{9, 1, 1}));
+        b.RollbackTo(0);  // everything since the last commit
+        EXPECT_EQ(b.Entries(), committed);
+        ASSERT_TRUE(b.Checkpoint(3));
+    }
+    TFastIndexBalances b("TransfersChain", dir.path.string());
+    EXPECT_EQ(b.Entries(), committed);
+    EXPECT_EQ(b.AppliedThrough(), std::optional<uint64_t>(3));
+}
+
+TEST(FlatMap, EraseKeepsTheOtherKeysReachable) {
+    TFlatMap<uint64_t, uint32_t> m;
+    // Keys that share home slots, so that erasing breaks probe runs.
+    for (uint32_t i = 0; i < 2000; ++i) ASSERT_TRUE(m.Emplace(uint64_t{i} << 54 | i % 7, i));
+    for (uint32_t i = 0; i < 2000; i += 3) ASSERT_TRUE(m.Erase(uint64_t{i} << 54 | i % 7));
+    EXPECT_FALSE(m.Erase(12345));
+    for (uint32_t i = 0; i < 2000; ++i) {
+        const uint32_t* v = m.Find(uint64_t{i} << 54 | i % 7);
+        if (i % 3 == 0) {
+            EXPECT_EQ(v, nullptr) << i;
+        } else {
+            ASSERT_NE(v, nullptr) << i;
+            EXPECT_EQ(*v, i);
+        }
+    }
+    EXPECT_EQ(m.Size(), 2000u - 667u);
+    EXPECT_TRUE(m.Emplace(0, 99));  // an erased key can be added again
+    EXPECT_EQ(*m.Find(0), 99u);
 }
 
 TEST(FlatMap, FirstValueOfAKeyWinsThroughGrowth) {

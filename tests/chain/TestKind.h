@@ -53,10 +53,14 @@ protected:
         if (v > 1) return nullptr;
         return std::make_unique<TTestBlock>(v);
     }
-    void AddToFastIndex(TByteView AData) override {
+    bool AddToFastIndex(TByteView AData) override {
         if (fastIndex) fastIndex(AData);
         fed.emplace_back(AData.begin(), AData.end());
+        return true;
     }
+    void RollbackFastIndex() override { fed.resize(committed); }
+    void CommitFastIndex() override { committed = fed.size(); }
+    size_t committed = 0;
     TApprovePolicy ApprovePolicy() const override { return policy; }
     bool AcceptBlock(TBaseBlock& b) override { return !rule || rule(b); }
 };

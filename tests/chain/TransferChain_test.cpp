@@ -205,12 +205,14 @@ TEST_F(TransferChainTest, History) {
     EXPECT_EQ(chain->GetTransactioHistory(0, 0).size(), 2u);  // the genesis block is never listed
 }
 
-TEST_F(TransferChainTest, EachWrittenTransferRaisesItsEventOutsideTheIndexLock) {
+// The events of a batch are raised once it is on the disk, outside the index
+// lock, one per transfer written.
+TEST_F(TransferChainTest, EachWrittenTransferRaisesItsEventWhenItsBatchIsFlushed) {
     std::vector<std::pair<TBytes, uint64_t>> seen;  // event data, and the balance read inside the callback
     const TSubscribeToken token = NewSubscribeToken();
     Notifyer.Subscribe([&](const TBytes& data) { seen.emplace_back(data, chain->GetBalance(5, 1)); },
                        TEvents::nOnAcceptTransfers, token);
     Approve({TransferImage(0, 5, 10), TransferImage(5, 6, 11), TransferImage(5, 6, 4)});
     Notifyer.UnSubscribe(token);
-    EXPECT_EQ(seen, (std::vector<std::pair<TBytes, uint64_t>>{{TBytes{8, 8, 8, 8}, 10}, {TBytes{8, 8, 8, 8}, 6}}));
+    EXPECT_EQ(seen, (std::vector<std::pair<TBytes, uint64_t>>{{TBytes{8, 8, 8, 8}, 6}, {TBytes{8, 8, 8, 8}, 6}}));
 }
