@@ -20,6 +20,7 @@
 #include "chain/TokensChain.h"
 #include "chain/TransferChain.h"
 #include "chain/VotingResultChain.h"
+#include "platform/File.h"
 
 namespace {
 
@@ -54,6 +55,12 @@ TBlockChainCore::TBlockChainCore() {
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
         if (ec) throw std::runtime_error(folder + ": " + ec.message());
+        // Whole-file replacements (index rebuilds, the balances state) that a
+        // kill interrupted leave their temporary files behind.
+        for (const std::string& f : {folder, paths->GetPathFastIndex()})
+            for (const std::string& name : platform::RemoveLeftoverTempFiles(f))
+                BlockChainLogs.DoAlert("TBlockChainCore.Create", f + ": removed the unfinished file " +
+                                                                     EscapeForLog(name));
 
         MainChain = std::make_unique<TMainChain>(ChainNames::Main);
         AccountsChain = std::make_unique<TAccountChain>(ChainNames::Accounts);

@@ -15,6 +15,17 @@ TWallet TWallet::Create() {
 
 THash TWallet::GetAddress() const { return Sha256Hash(PubKey.View()); }
 
+bool TWallet::KeyPairSigns() const {
+    if (PubKey.IsEmpty() || PrivKey.IsEmpty()) return false;
+    // The digest of the address: any digest serves, and this one is the
+    // same for every check of the wallet.
+    const THash probe = Sha256Hash(GetAddress().View());
+    const TBytes signature = RSAEncrypt(PrivKey.View(), probe.View());
+    if (signature.empty()) return false;
+    const TBytes checked = RSADecrypt(PubKey.View(), signature);
+    return checked.size() == THash::Size && THash::FromBytes(checked) == probe;
+}
+
 std::string TWallet::GetWords() const { return JoinStrings(GenerateWordsOnPK(PrivKey.View()), " "); }
 
 bool TWallet::CheckWords(const TStrings& Data) {

@@ -40,6 +40,10 @@ struct TWallet {
     // and gives false.
     bool FromBytes(TByteView Bytes);
 
+    // True when the private key signs a probe digest and the public key
+    // checks that signature: the pair holds together and can sign.
+    bool KeyPairSigns() const;
+
     // All zero: no wallet.
     bool IsEmpty() const { return PubKey.IsEmpty() && PrivKey.IsEmpty(); }
     void Clear() {

@@ -13,6 +13,7 @@
 #include "AppCore/Logs.h"
 #include "AppCore/Paths.h"
 #include "platform/AtomicFile.h"
+#include "platform/File.h"
 
 namespace {
 
@@ -74,6 +75,9 @@ TWalletsFileHandler::TWalletsFileHandler(TWalletList& AWallets) : StringList(AWa
         FFolder = paths ? paths->GetPathCryptoContainer() : std::string();
         if (FFolder.empty()) throw std::runtime_error("No wallet folder");
         Path = (fs::path(FFolder) / kListFileName).string();
+        // Replacements a kill interrupted leave enciphered wallets behind.
+        for (const std::string& name : platform::RemoveLeftoverTempFiles(FFolder))
+            WalletCoreLog.DoAlert("TWalletsFileHandler.Create: ", "removed the unfinished file " + EscapeForLog(name));
         std::error_code ec;
         if (fs::exists(Path, ec)) {
             std::ifstream in(Path, std::ios::binary);
@@ -101,6 +105,12 @@ bool TWalletsFileHandler::TrySaveNewWallet(const TWallet& AWallet, std::string_v
     try {
         if (AWallet.PubKey.IsEmpty() || AWallet.PrivKey.IsEmpty()) {
             WalletCoreLog.DoError("TWalletsFileHandler.TrySaveNewWallet: ", "The wallet holds no key pair");
+            return false;
+        }
+        // A key that cannot sign never replaces a stored wallet of its address.
+        if (!AWallet.KeyPairSigns()) {
+            WalletCoreLog.DoError("TWalletsFileHandler.TrySaveNewWallet: ",
+                                  "The key pair of the wallet does not sign; nothing is stored");
             return false;
         }
         if (Path.empty()) throw std::runtime_error("No wallet folder");
@@ -173,7 +183,7 @@ bool TWalletsFileHandler::TryRecover(const std::string& APathFile, std::string_v
         TWallet w;
         w.FromBytes(TSecureBytes(DecryptData(bytes, APassword)).View());
         // Nothing in the file tells a wrong password; the deciphered key pair
-        // must hold together.
+        // must hold together (and, when saved, sign).
         const TBytes pub = w.PrivKey.IsEmpty() ? TBytes() : RSAGetPublicKey(w.PrivKey.View());
         if (pub.size() != TPublicKey::Size || TPublicKey::FromBytes(pub) != w.PubKey)
             throw std::runtime_error(APathFile + ": no wallet under this password");

@@ -21,14 +21,15 @@ public:
 
     // Adds or replaces a wallet: its file is written first (a temporary file,
     // flushed and renamed, mode 0600), then its address goes to the end of the
-    // list. False, and nothing listed, when either write fails.
+    // list. False, and nothing written, when its key pair does not sign a
+    // probe digest; false, and nothing listed, when either write fails.
     bool TrySaveNewWallet(const TWallet& AWallet, std::string_view APassword);
     // The wallet stored under the address AWallet; the all-zero wallet when
     // the name is no address, there is no such file or the password is wrong.
     TWallet TryOpenWallet(std::string_view AWallet, std::string_view Password);
     // Stores the wallet held in a wallet file from anywhere under the
     // password; false, and nothing stored, when the deciphered bytes are not a
-    // key pair (a foreign file or another password).
+    // key pair that signs (a foreign or damaged file, or another password).
     bool TryRecover(const std::string& APathFile, std::string_view APassword);
     // The list loses the address, then its file is deleted.
     void RemoveWallet(std::string_view AWalletHash);

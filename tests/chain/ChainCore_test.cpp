@@ -71,7 +71,9 @@ struct ChainCoreTest : ChainFixture {
 
 TEST_F(ChainCoreTest, FirstStartCreatesEveryChainAndASecondStartOpensThemUnchanged) {
     {
+        const LogCapture log(BlockChainLogs, dir.path);
         TBlockChainCore core;
+        EXPECT_EQ(log.Text(), "") << "creating files is no repair";
         const TLinkChain& link = core.LinkChain();
         ASSERT_TRUE(link.IsOk());
         EXPECT_EQ(core.Inquiries().LinkChain(), link);
@@ -98,6 +100,22 @@ TEST_F(ChainCoreTest, FirstStartCreatesEveryChainAndASecondStartOpensThemUnchang
     const auto first = Snapshot();
     { TBlockChainCore core; }
     EXPECT_EQ(Snapshot(), first);
+}
+
+// Temporary files a kill left in the chain and fast-index folders are
+// removed at the next start; nothing else is.
+TEST_F(ChainCoreTest, LeftoverTemporaryFilesAreRemovedAtStart) {
+    { TBlockChainCore core; }
+    const auto clean = Snapshot();
+    for (const std::string& folder : {Paths.load()->GetPathBlockChain(), Paths.load()->GetPathFastIndex()})
+        for (const char* name : {"TransfersChainState.tmp.aB3dE9", "MainChainIndex.tmp.ZZZZZZ"})
+            WriteFileBytes(folder + "/" + name, TBytes(9, 1));
+    const std::string other = Paths.load()->GetPathFastIndex() + "/notes.tmp.1";
+    WriteFileBytes(other, TBytes(1, 1));
+    { TBlockChainCore core; }
+    auto after = Snapshot();
+    EXPECT_EQ(after.erase(other), 1u);
+    EXPECT_EQ(after, clean);
 }
 
 TEST_F(ChainCoreTest, TheCommissionChainsNameBeginsWithCyrillicEs) {

@@ -178,3 +178,52 @@ TEST_F(WalletsFileHandlerTest, AFailedWriteListsNothing) {
     EXPECT_TRUE(list.Items().empty());
     EXPECT_FALSE(fs::exists(folder));
 }
+
+// A copy whose private key was damaged (one byte changed) is restored only
+// when the key still signs, and never replaces the intact file of its address.
+TEST_F(WalletsFileHandlerTest, ADamagedCopyNeverReplacesTheIntactWallet) {
+    TWalletList list;
+    TWalletsFileHandler files(list);
+    ASSERT_TRUE(files.TrySaveNewWallet(MadeWallet(1), "right"));
+    const fs::path stored = folder / AddressOf(1);
+    const TBytes intact = ReadFileBytes(stored);
+    int refused = 0;
+    // Every seventh byte of the 424 private-key bytes, which begin at byte 96.
+    for (size_t offset = 96; offset < TWallet::Size; offset += 7) {
+        SCOPED_TRACE(offset);
+        TBytes bytes = MadeWallet(1).ToBytes();
+        bytes[offset] ^= 0x01;
+        const fs::path copy = tmp.path / "copy";
+        WriteBytes(copy, EncryptData(bytes, "right"));
+        if (files.TryRecover(copy.string(), "right")) {
+            TWallet restored;
+            ASSERT_TRUE(restored.FromBytes(bytes));
+            EXPECT_TRUE(restored.KeyPairSigns());
+            EXPECT_EQ(files.TryOpenWallet(AddressOf(1), "right"), restored);
+            ASSERT_TRUE(files.TrySaveNewWallet(MadeWallet(1), "right"));  // back to the intact key
+        } else {
+            ++refused;
+            EXPECT_EQ(ReadFileBytes(stored), intact);
+        }
+        EXPECT_EQ(list.Items(), TStrings{AddressOf(1)});
+    }
+    EXPECT_GT(refused, 0) << "no damaged key was refused";
+    EXPECT_EQ(files.TryOpenWallet(AddressOf(1), "right"), MadeWallet(1));
+}
+
+// Files a kill left behind in the middle of a replacement are removed when
+// the folder is opened; no other file is touched.
+TEST_F(WalletsFileHandlerTest, LeftoverTemporaryFilesAreRemovedOnOpen) {
+    const std::set<std::string> leftovers = {"Wallets.tmp.AbC123", AddressOf(0) + ".tmp.x9Y8z7"};
+    const std::set<std::string> kept = {"notes.tmp.12345", "x.tmp.ABCDEF.bak", ".tmp.ABCDEF", "keep.tmp.AB-DEF",
+                                        "plain", "Wallets"};
+    for (const std::string& name : leftovers) WriteBytes(folder / name, TBytes(520, 7));
+    for (const std::string& name : kept) WriteBytes(folder / name, TBytes(3, 1));
+    fs::create_directories(folder / "sub.tmp.ABCDEF");  // a folder, not a file
+    TWalletList list;
+    TWalletsFileHandler files(list);
+    std::set<std::string> want = kept;
+    want.insert("sub.tmp.ABCDEF");
+    EXPECT_EQ(FolderEntries(), want);
+    EXPECT_EQ(LogLines(), leftovers.size());
+}
