@@ -2,8 +2,22 @@
 
 #include <stdexcept>
 
+#include "chain/ServiceResultChain.h"
+#include "chain/TokensChain.h"
+#include "chain/TransferChain.h"
+
+namespace {
+
+// Every operation of the facade reaches the chains through the link.
+const TLinkChain& Complete(const TLinkChain& ALinkChain) {
+    if (!ALinkChain.IsOk()) throw std::invalid_argument("TBlockChainInquiries.Create: the chain link is not complete");
+    return ALinkChain;
+}
+
+}  // namespace
+
 TBlockChainInquiries::TBlockChainInquiries(const TLinkChain& ALinkChain)
-    : FLinkChain(ALinkChain),
+    : FLinkChain(Complete(ALinkChain)),
       MainChain(ALinkChain.MainChain),
       AccountsChain(ALinkChain.AccountsChain),
       MultiSignChain(ALinkChain.MultiSignChain),
@@ -14,9 +28,7 @@ TBlockChainInquiries::TBlockChainInquiries(const TLinkChain& ALinkChain)
       MiningChain(ALinkChain.MiningChain),
       ServiceChain(ALinkChain.ServiceChain),
       ServiceResultChain(ALinkChain.ServiceResultChain),
-      MinedChain(ALinkChain.MinedChain) {
-    // Every operation of the facade reaches the chains through these.
-    if (!FLinkChain.IsOk()) throw std::invalid_argument("TBlockChainInquiries.Create: the chain link is not complete");
-}
+      MinedChain(ALinkChain.MinedChain),
+      FQueryIndex(*ALinkChain.TransfersChain, *ALinkChain.TokensChain, *ALinkChain.ServiceResultChain) {}
 
 TBlockChainInquiries::~TBlockChainInquiries() = default;

@@ -1,7 +1,12 @@
 // The chain facade: the one object through which the command handler, the
 // consensus engine and the HTTP data source reach the eleven chains. It holds
 // references to the chains (the chain core owns them), its two locks, a stop
-// flag and two counters other parts read without a lock.
+// flag, two counters other parts read without a lock and the query index.
+//
+// The operations are grouped by theme, each group in source files of its own
+// (FacadeBuilders.cpp, AccountQueries.cpp, TokenQueries.cpp,
+// MiningQueries.cpp, ...). The builders and queries take no lock of the
+// facade: they rely on the chains' own locks and the query index's.
 //
 // Lock order: FCSCacheTrx before FCSWriteBlocks wherever both are held, then
 // the lock of a temporary memory chain, then a chain's own locks.
@@ -10,9 +15,21 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
+#include <vector>
 
+#include "AppCore/Types.h"
+#include "chain/AccountBlock.h"
+#include "chain/ChainInfo.h"
+#include "chain/ChainTypes.h"
+#include "chain/ServiceChain.h"
+#include "chain/ServiceResultChain.h"
+#include "chain/TokensBlock.h"
 #include "facade/CalcMiningResultCache.h"
 #include "facade/LinkChain.h"
+#include "facade/QueryIndex.h"
+
+struct TWallet;
 
 class TBlockChainInquiries {
 public:
@@ -31,6 +48,125 @@ public:
     uint64_t MainChainCnt() const { return FMainChainCnt; }
     // Pending transactions in the caches as last counted; -1 after a failure.
     int32_t CacheTrxCount() const { return FCacheTrxCount; }
+
+    // ---- Signed transaction records of the open wallet ----------------------
+    // Every builder signs with AWallet's key and gives the record's bytes; the
+    // owner fields take the global WalletID.
+
+    // The account registration of the wallet (192 bytes).
+    TBytes CreateTrxNewWallet(const TWallet& Wallet);
+    // A token record (134 bytes): ADecimals 0 to 8 and AVolume whole units as
+    // unsigned decimal text, a new symbol, a name that neither begins nor ends
+    // with "_". Empty when refused; empty and logged on any error.
+    TBytes CreateTrxNewToken(const std::string& ASymbol, const std::string& AName, const std::string& ADecimals,
+                             const std::string& AVolume, TToken AToken, const TWallet& AWallet);
+    // A transfer record (104 bytes) of AAmount base units of the token
+    // ASymbol from the wallet's account to AIDTo; OwnerSign receives the
+    // signature's text. Unless IsForce, empty for an amount of 0 or the
+    // all-ones account. Empty and logged on any error.
+    TBytes CreateTrxNewTransfer(std::string& OwnerSign, const std::string& ASymbol, uint64_t AIDTo, uint64_t AAmount,
+                                const TWallet& AWallet, bool IsForce);
+    // A service registration (112 bytes); empty for an empty or taken name.
+    TBytes CreateNewService(const std::string& AName, const TWallet& AWallet);
+    // A service result of service ID; all zero when the service has no name.
+    TServiceResultV0 SetServiceData(uint64_t ID, const TSRData& Data, const TWallet& AWallet);
+
+    // Moves the chain folder and the fast-index folder of the running network
+    // aside, each to its name + ".corrupted-" + the local time
+    // "yyyymmdd_hhnnss" (never over an existing folder), and flushes the
+    // folders above. The chains stay open on the moved files until the
+    // restart; the next start makes fresh folders. Throws std::runtime_error
+    // when a folder cannot be moved.
+    void DoCorruptedBC();
+
+    // ---- Pass-throughs -------------------------------------------------------
+    bool TryCheckIfTokenExists(const TSymbol& Symbol) const;
+    // The address of account AccID; the zero hash for an unknown account.
+    THash TryGetAccountAddress(uint64_t AccID) const;
+    // (token id, balance) pairs of the account, 8 bytes little-endian each.
+    TBytes GetBalances(uint64_t AAccountID) const;
+
+    // ---- Amounts -------------------------------------------------------------
+    // Whole units to base units, rounded half to even; 0 for a negative,
+    // non-finite or too large volume.
+    static uint64_t GetAmountFromVolume(double Volume, uint64_t Decimals);
+    // Base units to whole units.
+    static double GetVolumeFromAmount(uint64_t Amount, uint64_t Decimals);
+    // Base units to whole units as text with DecimalSeparatorText, without
+    // trailing fraction zeros ("1.5", "0.00000005", "10"); IsForce only tells
+    // the two forms apart.
+    static std::string GetVolumeFromAmount(uint64_t Amount, uint64_t Decimals, bool IsForce);
+    double GetVolumeFromAmountToken(uint64_t Amount, uint64_t TokenID);
+
+    // ---- Accounts and balances -----------------------------------------------
+    bool CheckAddress(const THash& AHash) const;
+    // All ones when the address is not registered.
+    uint64_t TryGetAccountID(const THash& AHash) const;
+    // The chain of AType holds block AID; true for kinds without a chain.
+    bool CheckAnyID(TTypesChain AType, uint64_t AID) const;
+    // The key of account AID; all zero for an unknown account.
+    TPublicKey TryGetPublicKey(uint64_t AID) const;
+    // The registration of Address; all zero (and 0) when not registered.
+    TAccountInfoV0 TryGetAccountInfo(const THash& Address) const;
+    int64_t TryGetAccRegDate(const THash& Address) const;
+    // AData extended by the accounts registered after its length, sorted by
+    // RegDate.
+    std::vector<TAccountInfo> TryGetAccounts(std::vector<TAccountInfo> AData) const;
+    // Tokens in which the account (Base58 address) holds a non-zero balance.
+    uint64_t TryGetAccTokensCount(const std::string& Address);
+    // The balance in whole units; -1 for an unregistered address or token.
+    double TryGetBalance(const THash& AHash, const std::string& ASymbol);
+    // The balance as text; empty for an unregistered address or token.
+    std::string TryGetBalanceString(const THash& AHash, const std::string& ASymbol);
+    // The console lines of every held token (token 1 always) and of the
+    // mining right; empty for an unregistered address.
+    std::string TryGetBalanceAllString(const THash& AHash);
+    // Totals received and sent by account AID in token TID, whole units.
+    double TryGetReceivedAmountAllTime(uint64_t AID, uint64_t TID);
+    double TryGetSentAmountAllTime(uint64_t AID, uint64_t TID);
+
+    // ---- Tokens ----------------------------------------------------------------
+    // 0 for a symbol not registered.
+    uint64_t TryGetTokenID(const TSymbol& ASymbol) const;
+    TSymbol TryGetTokenSymbol(uint64_t AID) const;
+    uint64_t TryGetTokenDecimals(uint64_t AID);
+    // The record of the token ASymbol; the genesis record for an unknown
+    // symbol. Throws std::runtime_error when the block cannot be read.
+    TTokensInfoV0 TryGetTokenInfo(const std::string& ASymbol);
+    // Every token record, the genesis record included, sorted by UnixTime.
+    std::vector<TTokensInfoV0> TryGetTokenInfoAll();
+    // AData extended by the tokens registered after its length, sorted by
+    // UnixTime.
+    std::vector<TTokensInfoV0> TryGetTokensInfo(std::vector<TTokensInfoV0> AData);
+    // The accounts (from 1) with a non-zero balance in the token, in
+    // account-number order.
+    std::vector<TAccountInfoV0> TryGetTokenOwners(const TSymbol& Symbol);
+    // Transfers whose token has the symbol Symbol (all five bytes).
+    uint64_t TryGetTokenTransCount(const TSymbol& Symbol);
+
+    // ---- Mining right, reward runs, services and main blocks -----------------
+    uint64_t TryGetCountQM() const;
+    bool TryGetFunctionAboutOwningQM(uint64_t UID) const;
+    bool TryCheckAccIDByMining(uint64_t AID) const;
+    // The holders' addresses, ordered by their text ignoring letter case.
+    std::vector<THash> TryGetMiningInfo() const;
+    // Time of the last reward run; 0 when there is none.
+    int64_t TryGetLastMined() const;
+    // AData extended by the reward runs written after its length, sorted by
+    // DateTime.
+    std::vector<TMinedInfo> TryGetMinedInfo2(std::vector<TMinedInfo> AData) const;
+    // AData extended by the version-0 main blocks after its largest
+    // MainChainID (block 1 for none), sorted by MainChainID.
+    std::vector<TMainInfo> TryGetMainInfo2(std::vector<TMainInfo> AData) const;
+    // 0 for an unknown name and when the lookup fails.
+    uint64_t TryGetServiceID(const std::string& AName) const;
+    // Throws std::runtime_error when block ID cannot be read.
+    TServiceInfoV0 TryGetServiceInfo(uint64_t ID) const;
+    // Every result of service ID, in block order.
+    std::vector<TServiceResultV0> TryGetServiceDataByID(uint64_t ID);
+    // AData extended by the services registered after its length, sorted by
+    // UnixTime.
+    std::vector<TServiceInfoV0> TryGetServices(std::vector<TServiceInfoV0> AData) const;
 
 protected:
     std::atomic<bool> FTerminated{false};
@@ -55,4 +191,6 @@ protected:
     // Held by every operation that adds to, packs or reads the pending caches.
     std::recursive_mutex FCSCacheTrx;
     TCalcMiningResultCache FCalcMiningResultCache;
+    // What the queries look up instead of scanning a chain; caught up on read.
+    TQueryIndex FQueryIndex;
 };

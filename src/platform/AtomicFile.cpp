@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -72,6 +73,16 @@ bool WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes, mo
     if (rc != 0 && errno != EINTR) return fail(errno);
     if (::rename(tmp.c_str(), path.c_str()) != 0) return fail(errno);
     return SyncFolder(FolderOfPath(path), error);
+}
+
+bool RenameNoReplace(const std::string& from, const std::string& to, std::string* error) {
+    const int rc = RetryInterrupted(
+        [&] { return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE); });
+    if (rc != 0) {
+        SetError(error, from + " -> " + to, errno);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace platform

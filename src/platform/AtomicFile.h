@@ -27,4 +27,9 @@ inline bool WriteFileAtomic(const std::string& path, std::string_view text, mode
 // Flushes the entries of a folder (after files in it were created or renamed).
 bool SyncFolder(const std::string& folder, std::string* error = nullptr);
 
+// Renames `from` to `to` only when nothing exists at `to` (a file or a folder,
+// empty or not); false, with `error` naming both and the system's message,
+// otherwise or on any failure.
+bool RenameNoReplace(const std::string& from, const std::string& to, std::string* error = nullptr);
+
 }  // namespace platform

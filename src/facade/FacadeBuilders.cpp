@@ -1,0 +1,150 @@
+// The signed transaction records the node builds for its open wallet, the
+// pass-throughs to single chain lookups and the moving aside of corrupted
+// chain folders.
+#include <exception>
+#include <filesystem>
+#include <stdexcept>
+
+#include "AppCore/Logs.h"
+#include "AppCore/Paths.h"
+#include "chain/AccountChain.h"
+#include "chain/ServiceChain.h"
+#include "chain/TokensChain.h"
+#include "chain/TransferBlock.h"
+#include "chain/TransferChain.h"
+#include "facade/Amounts.h"
+#include "facade/BlockChainInquiries.h"
+#include "platform/AtomicFile.h"
+#include "platform/Clock.h"
+#include "wallet/WalletCore.h"
+#include "wallet/WalletTypes.h"
+
+namespace {
+
+// An unsigned 64-bit decimal number: digits only, no sign, no overflow.
+uint64_t ParseUInt64(const std::string& AText) {
+    if (AText.empty()) throw std::invalid_argument("'' is not a valid unsigned 64-bit number");
+    uint64_t v = 0;
+    for (char c : AText) {
+        if (c < '0' || c > '9' || v > (UINT64_MAX - static_cast<uint64_t>(c - '0')) / 10)
+            throw std::invalid_argument("'" + EscapeForLog(AText) + "' is not a valid unsigned 64-bit number");
+        v = v * 10 + static_cast<uint64_t>(c - '0');
+    }
+    return v;
+}
+
+void RequireSigned(const TSignedHash& ASign) {
+    if (ASign.IsEmpty()) throw std::runtime_error("the record could not be signed with the wallet's key");
+}
+
+}  // namespace
+
+TBytes TBlockChainInquiries::CreateTrxNewWallet(const TWallet& Wallet) {
+    TAccountTrxV0 trx;
+    trx.AccountInfo.PublicKey = Wallet.PubKey;
+    trx.AccountInfo.Address = Wallet.GetAddress();
+    trx.SignTrx(Wallet);
+    return trx.ToBytes();
+}
+
+TBytes TBlockChainInquiries::CreateTrxNewToken(const std::string& ASymbol, const std::string& AName,
+                                               const std::string& ADecimals, const std::string& AVolume,
+                                               TToken AToken, const TWallet& AWallet) {
+    try {
+        const uint64_t decimals = ParseUInt64(ADecimals);
+        if (decimals > 8) return {};
+        const uint64_t volume = ParseUInt64(AVolume + std::string(static_cast<size_t>(decimals), '0'));
+        if (ASymbol.empty() || AName.empty() || TokensChain->GetIDToken(TSymbol::FromString(ASymbol)) != 0 ||
+            AName.front() == '_' || AName.back() == '_')
+            return {};
+        TTokensTrxV0 trx;
+        trx.TokensInfo.Owner = WalletID;
+        trx.TokensInfo.Name = TName::FromString(AName);
+        trx.TokensInfo.Symbol = TSymbol::FromString(ASymbol);
+        trx.TokensInfo.Decimals = decimals;
+        trx.TokensInfo.Volume = volume;
+        trx.TokensInfo.TokenType = AToken;
+        trx.TokensInfo.UnixTime = platform::UnixSecondsNow();
+        trx.SignTrx(AWallet);
+        RequireSigned(trx.OwnerSign);
+        return trx.ToBytes();
+    } catch (const std::exception& e) {
+        BlockChainLogs.DoError("TBlockChainInquiries.CreateTrxNewToken", std::string("ERROR: ") + e.what());
+        return {};
+    }
+}
+
+TBytes TBlockChainInquiries::CreateTrxNewTransfer(std::string& OwnerSign, const std::string& ASymbol, uint64_t AIDTo,
+                                                  uint64_t AAmount, const TWallet& AWallet, bool IsForce) {
+    try {
+        if (!IsForce && (AAmount == 0 || AIDTo == UINT64_MAX)) return {};
+        TTransferTrxV0 trx;
+        trx.TransferInfo.DateTimeUnix = platform::UnixSecondsNow();
+        trx.TransferInfo.DirectFrom = AccountsChain->GetID(AWallet.GetAddress());
+        trx.TransferInfo.DirectTo = AIDTo;
+        trx.TransferInfo.Amount = AAmount;
+        trx.TransferInfo.TokenID = TryGetTokenID(TSymbol::FromString(ASymbol));
+        trx.SignTrx(AWallet);
+        RequireSigned(trx.OwnerSign);
+        OwnerSign = trx.OwnerSign.ToString();
+        return trx.ToBytes();
+    } catch (const std::exception& e) {
+        BlockChainLogs.DoError("TBlockChainInquiries.CreateTrxNewTransfer", std::string("ERROR: ") + e.what());
+        return {};
+    }
+}
+
+TBytes TBlockChainInquiries::CreateNewService(const std::string& AName, const TWallet& AWallet) {
+    if (AName.empty() || ServiceChain->GetIDService(AName) != 0) return {};
+    TServiceV0 trx;
+    trx.ServiceInfo.Owner = WalletID;
+    trx.ServiceInfo.Name = TName::FromString(AName);
+    trx.ServiceInfo.UnixTime = platform::UnixSecondsNow();
+    trx.SignTrx(AWallet);
+    return trx.ToBytes();
+}
+
+TServiceResultV0 TBlockChainInquiries::SetServiceData(uint64_t ID, const TSRData& Data, const TWallet& AWallet) {
+    TServiceResultV0 trx;
+    if (ServiceChain->GetServiceName(ID).IsEmpty()) return trx;
+    trx.ServiceResultInfo.ID = ID;
+    trx.ServiceResultInfo.Data = Data;
+    trx.ServiceResultInfo.UnixTime = platform::UnixSecondsNow();
+    trx.SignTrx(AWallet);
+    return trx;
+}
+
+void TBlockChainInquiries::DoCorruptedBC() {
+    namespace fs = std::filesystem;
+    const std::shared_ptr<IBasePaths> paths = Paths.load();
+    if (!paths) throw std::runtime_error("TBlockChainInquiries.DoCorruptedBC: no data folders");
+    const std::string stamp = platform::FormatDateTime(platform::NowLocal(), "yyyymmdd_hhnnss");
+    for (const std::string& folder : {paths->GetPathBlockChain(), paths->GetPathFastIndex()}) {
+        std::error_code ec;
+        if (folder.empty() || !fs::exists(folder, ec)) continue;  // nothing to move aside
+        const fs::path from = fs::path(folder).lexically_normal();
+        const fs::path source = from.has_filename() ? from : from.parent_path();
+        const std::string base = source.string() + ".corrupted-" + stamp;
+        // A folder moved aside within the same second keeps its place: the
+        // next free "-n" name is taken. The rename itself never replaces.
+        std::string target = base;
+        for (int n = 1; fs::exists(target, ec) && n < 100; ++n) target = base + "-" + std::to_string(n);
+        std::string error;
+        if (!platform::RenameNoReplace(source.string(), target, &error))
+            throw std::runtime_error("TBlockChainInquiries.DoCorruptedBC: " + error);
+        if (!platform::SyncFolder(source.parent_path().string(), &error))
+            throw std::runtime_error("TBlockChainInquiries.DoCorruptedBC: " + error);
+    }
+}
+
+bool TBlockChainInquiries::TryCheckIfTokenExists(const TSymbol& Symbol) const {
+    return TokensChain->GetIDToken(Symbol) != 0;
+}
+
+THash TBlockChainInquiries::TryGetAccountAddress(uint64_t AccID) const { return AccountsChain->GetName(AccID); }
+
+TBytes TBlockChainInquiries::GetBalances(uint64_t AAccountID) const { return TransferChain->GetBalances(AAccountID); }
+
+uint64_t TBlockChainInquiries::GetAmountFromVolume(double Volume, uint64_t Decimals) {
+    return AmountFromVolume(Volume, Decimals);
+}

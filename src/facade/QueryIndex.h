@@ -1,0 +1,209 @@
+// What the queries look up in memory instead of scanning a chain: per account
+// and token the numbers of their transfer blocks, per token its transfer
+// count and the accounts in its transfers, per service the numbers of its
+// result blocks, and every token record (a token never changes).
+//
+// Each part follows one chain and is caught up on read: a lookup first takes
+// in the blocks written since the last one (the first builds the part) and
+// starts the part again when the chain dropped blocks it had taken in (a
+// failed flush), which shows as a shorter chain or another hash at the last
+// block taken.
+//
+// Locks: a part's shared lock guards what it holds and is a leaf (nothing is
+// called while it is held). Its catch-up lock serialises catch-ups and is
+// held while blocks are read, so it comes before the chain's own locks.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "AppCore/Types.h"
+#include "chain/BaseChain.h"
+#include "chain/TokensBlock.h"
+
+// Follows one chain into a state. TState gives:
+//   static constexpr uint64_t First;   the first block number it takes
+//   struct Entry;                      what it keeps of one block
+//   static Entry Extract(uint64_t n, const TBaseBlock* block);  block null when unreadable
+//   void Apply(const std::vector<Entry>& entries);              in block order
+template <class TState>
+class TChainFollower {
+public:
+    explicit TChainFollower(TBaseChain& AChain) : FChain(AChain) {}
+    TChainFollower(const TChainFollower&) = delete;
+    TChainFollower& operator=(const TChainFollower&) = delete;
+
+    // Catches up, then runs AFn(const TState&) under the shared lock. AFn
+    // must call nothing that takes a lock.
+    template <class F>
+    auto Read(F&& AFn) {
+        CatchUp();
+        std::shared_lock lock(FLock);
+        return AFn(static_cast<const TState&>(FState));
+    }
+
+    // Blocks taken in so far (the next number to take is First + Taken()).
+    uint64_t Taken() const {
+        std::shared_lock lock(FLock);
+        return FNext - TState::First;
+    }
+
+private:
+    struct TMark {
+        uint64_t Next;  // the next number to take
+        THash LastHash;  // CurrentHash of block Next - 1 when taken (zero: unreadable)
+    };
+
+    TMark Mark() const {
+        std::shared_lock lock(FLock);
+        return {FNext, FLastHash};
+    }
+    THash HashAt(uint64_t n) {
+        const auto b = FChain.GetBlock(n);
+        return b ? b->GetHash() : THash{};
+    }
+    // True when the chain still holds what the state took in.
+    bool Holds(const TMark& m, uint64_t last) {
+        if (m.Next == TState::First) return true;
+        return last + 1 >= m.Next && HashAt(m.Next - 1) == m.LastHash;
+    }
+
+    void CatchUp() {
+        TMark m = Mark();
+        uint64_t last = FChain.GetLastBlockID();
+        if (m.Next == last + 1 && Holds(m, last)) return;
+
+        std::lock_guard serial(FCatchUp);
+        m = Mark();
+        last = FChain.GetLastBlockID();
+        const bool rebuild = !Holds(m, last);
+        if (!rebuild && m.Next > last) return;
+
+        const uint64_t from = rebuild ? TState::First : m.Next;
+        // Blocks are read in chunks, so a first build holds one chunk of
+        // entries at a time.
+        constexpr uint64_t kChunk = 1u << 16;
+        TState fresh;
+        std::vector<typename TState::Entry> entries;
+        THash lastHash = rebuild ? THash{} : m.LastHash;
+        for (uint64_t start = from; start <= last;) {
+            const uint64_t end = std::min(last, start + (kChunk - 1));
+            entries.clear();
+            entries.reserve(static_cast<size_t>(end - start + 1));
+            for (uint64_t n = start; n <= end; ++n) {
+                const auto b = FChain.GetBlock(n);
+                entries.push_back(TState::Extract(n, b.get()));
+                lastHash = b ? b->GetHash() : THash{};
+            }
+            if (rebuild) {
+                // Built aside, so lookups meanwhile answer from the old state.
+                fresh.Apply(entries);
+            } else {
+                std::unique_lock lock(FLock);
+                FState.Apply(entries);
+                FNext = end + 1;
+                FLastHash = lastHash;
+            }
+            if (end == last) break;
+            start = end + 1;
+        }
+        if (rebuild) {
+            std::unique_lock lock(FLock);
+            FState = std::move(fresh);
+            FNext = last + 1 > from ? last + 1 : from;
+            FLastHash = lastHash;
+        }
+    }
+
+    TBaseChain& FChain;
+    mutable std::shared_mutex FLock;
+    std::mutex FCatchUp;
+    TState FState;
+    uint64_t FNext = TState::First;
+    THash FLastHash;
+};
+
+// The transfers: blocks per (account, token), counts and accounts per token.
+struct TTransferState {
+    static constexpr uint64_t First = 1;
+    struct Entry {
+        uint64_t N = 0;
+        bool Valid = false;  // a readable transfer
+        uint64_t From = 0, To = 0, Token = 0;
+    };
+    static Entry Extract(uint64_t n, const TBaseBlock* block);
+    void Apply(const std::vector<Entry>& entries);
+
+    struct PairHash {
+        size_t operator()(const std::pair<uint64_t, uint64_t>& p) const noexcept {
+            return std::hash<uint64_t>{}(p.first * 0x9E3779B97F4A7C15ull ^ p.second);
+        }
+    };
+    // (account, token) -> its transfer blocks, ascending, each once.
+    std::unordered_map<std::pair<uint64_t, uint64_t>, std::vector<uint64_t>, PairHash> Blocks;
+    // token -> number of its transfers.
+    std::unordered_map<uint64_t, uint64_t> Count;
+    // token -> the accounts of its transfers, ascending, each once.
+    std::unordered_map<uint64_t, std::vector<uint64_t>> Accounts;
+};
+
+// The service results: blocks per service.
+struct TServiceResultState {
+    static constexpr uint64_t First = 1;
+    struct Entry {
+        uint64_t N = 0;
+        bool Valid = false;
+        uint64_t Service = 0;
+    };
+    static Entry Extract(uint64_t n, const TBaseBlock* block);
+    void Apply(const std::vector<Entry>& entries);
+
+    std::unordered_map<uint64_t, std::vector<uint64_t>> Blocks;
+};
+
+// The token records by number, genesis included; empty where unreadable.
+struct TTokenState {
+    static constexpr uint64_t First = 0;
+    struct Entry {
+        std::optional<TTokensInfoV0> Info;
+    };
+    static Entry Extract(uint64_t n, const TBaseBlock* block);
+    void Apply(const std::vector<Entry>& entries);
+
+    std::vector<std::optional<TTokensInfoV0>> Tokens;
+};
+
+class TQueryIndex {
+public:
+    TQueryIndex(TBaseChain& ATransfers, TBaseChain& ATokens, TBaseChain& AServiceResults)
+        : FTransfers(ATransfers), FTokens(ATokens), FServiceResults(AServiceResults) {}
+
+    // The transfer blocks that move token ATokenID from or to AAccountID.
+    std::vector<uint64_t> TransferBlocks(uint64_t AAccountID, uint64_t ATokenID);
+    // Transfers per token, for every token that has any.
+    std::vector<std::pair<uint64_t, uint64_t>> TransferCounts();
+    uint64_t TransferCount(uint64_t ATokenID);
+    // The accounts in the token's transfers, ascending.
+    std::vector<uint64_t> TokenAccounts(uint64_t ATokenID);
+    // The result blocks of a service, ascending.
+    std::vector<uint64_t> ServiceResultBlocks(uint64_t AServiceID);
+    // The record of token ATokenID; nothing when the block is missing or
+    // unreadable.
+    std::optional<TTokensInfoV0> Token(uint64_t ATokenID);
+    // The readable token records numbered AFrom and later, in number order.
+    std::vector<TTokensInfoV0> Tokens(uint64_t AFrom);
+
+    TChainFollower<TTransferState>& Transfers() { return FTransfers; }
+
+private:
+    TChainFollower<TTransferState> FTransfers;
+    TChainFollower<TTokenState> FTokens;
+    TChainFollower<TServiceResultState> FServiceResults;
+};

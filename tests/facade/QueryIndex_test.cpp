@@ -1,0 +1,164 @@
+#include "facade/QueryIndex.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <map>
+
+#include "facade/FacadeFixture.h"
+
+namespace {
+
+// Lets no file of this process grow past `bytes` while it lives, so the next
+// write beyond fails (EFBIG) instead of raising SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(uint64_t bytes) : handler_(std::signal(SIGXFSZ, SIG_IGN)) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, handler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*handler_)(int);
+};
+
+// What the index must hold, from a plain scan of the chains.
+struct TScan {
+    std::map<std::pair<uint64_t, uint64_t>, std::vector<uint64_t>> Blocks;
+    std::map<uint64_t, uint64_t> Count;
+    std::map<uint64_t, std::vector<uint64_t>> Accounts;
+    std::map<uint64_t, std::vector<uint64_t>> Results;
+};
+
+TScan Scan(const TLinkChain& link) {
+    TScan s;
+    for (uint64_t n = 1; n <= link.TransfersChain->GetLastBlockID(); ++n) {
+        const auto b = link.TransfersChain->GetKindBlock(n);
+        if (!b) continue;
+        const TTransferInfoV0& t = b->Trx.TransferInfo;
+        ++s.Count[t.TokenID];
+        for (uint64_t a : {t.DirectFrom, t.DirectTo}) {
+            auto& list = s.Blocks[{a, t.TokenID}];
+            if (list.empty() || list.back() != n) list.push_back(n);
+            auto& accounts = s.Accounts[t.TokenID];
+            if (std::find(accounts.begin(), accounts.end(), a) == accounts.end()) accounts.push_back(a);
+        }
+    }
+    for (auto& [token, accounts] : s.Accounts) std::sort(accounts.begin(), accounts.end());
+    for (uint64_t n = 1; n <= link.ServiceResultChain->GetLastBlockID(); ++n)
+        if (const auto b = link.ServiceResultChain->GetKindBlock(n)) s.Results[b->Trx.ServiceResultInfo.ID].push_back(n);
+    return s;
+}
+
+struct QueryIndexTest : FacadeFixture {
+    // Writes without the flush, as an approval does before its one flush.
+    void WriteUnflushed(TBaseChain& AChain, TBaseBlock& ABlock) {
+        ABlock.HashBlock(1, AChain.GetLastBlockHash(), AChain.GetLastBlockID());
+        ASSERT_TRUE(AChain.WriteApprovedBlock(ABlock));
+    }
+    void TransferUnflushed(uint64_t from, uint64_t to, uint64_t token, uint64_t amount) {
+        TTransferTrxV0 t;
+        t.TransferInfo.DirectFrom = from;
+        t.TransferInfo.DirectTo = to;
+        t.TransferInfo.Amount = amount;
+        t.TransferInfo.TokenID = token;
+        TTransferBlockV0 b(t, THash{});
+        WriteUnflushed(*link.TransfersChain, b);
+    }
+
+    // The index answers as the plain scan, for every pair and token the scan
+    // knows and for a few it does not.
+    void ExpectMatchesScan(TQueryIndex& index) {
+        const TScan s = Scan(link);
+        for (const auto& [key, blocks] : s.Blocks)
+            EXPECT_EQ(index.TransferBlocks(key.first, key.second), blocks) << key.first << " " << key.second;
+        EXPECT_TRUE(index.TransferBlocks(12345, 1).empty());
+        auto counts = index.TransferCounts();
+        std::sort(counts.begin(), counts.end());
+        EXPECT_EQ(counts, (std::vector<std::pair<uint64_t, uint64_t>>(s.Count.begin(), s.Count.end())));
+        for (const auto& [token, accounts] : s.Accounts) EXPECT_EQ(index.TokenAccounts(token), accounts) << token;
+        EXPECT_TRUE(index.TokenAccounts(999).empty());
+        for (const auto& [service, blocks] : s.Results) EXPECT_EQ(index.ServiceResultBlocks(service), blocks);
+        EXPECT_TRUE(index.ServiceResultBlocks(999).empty());
+        for (uint64_t n = 0; n <= link.TokensChain->GetLastBlockID(); ++n) {
+            const auto info = index.Token(n);
+            ASSERT_TRUE(info) << n;
+            EXPECT_EQ(info->ToBytes(), link.TokensChain->GetKindBlock(n)->Trx.TokensInfo.ToBytes());
+        }
+        EXPECT_FALSE(index.Token(link.TokensChain->GetLastBlockID() + 1));
+    }
+};
+
+}  // namespace
+
+TEST_F(QueryIndexTest, FollowsWritesAndReopening) {
+    TQueryIndex index(*link.TransfersChain, *link.TokensChain, *link.ServiceResultChain);
+    ExpectMatchesScan(index);  // genesis blocks only
+
+    const uint64_t t1 = Token("TVRC", 8), t2 = Token("TOKB", 2);
+    Transfer(0, 5, t1, 100);
+    Transfer(0, 3, t2, 100);
+    Transfer(5, 3, t1, 10, 1);
+    Transfer(3, 3, t2, 1);
+    ServiceResult(1, 1);
+    ExpectMatchesScan(index);
+
+    // Later accounts and lower numbers arrive after higher ones.
+    Transfer(0, 9, t1, 7);
+    Transfer(9, 1, t1, 7);
+    Transfer(0, 2, t1, 7);
+    ServiceResult(2, 1);
+    ServiceResult(1, 1);
+    Token("LATE", 0);
+    ExpectMatchesScan(index);
+
+    // A new index over the same files after the chains are reopened.
+    Reopen();
+    TQueryIndex again(*link.TransfersChain, *link.TokensChain, *link.ServiceResultChain);
+    ExpectMatchesScan(again);
+    Transfer(0, 4, t2, 1);
+    ExpectMatchesScan(again);
+}
+
+TEST_F(QueryIndexTest, StartsAgainWhenAFailedFlushDropsBlocksItTookIn) {
+    const uint64_t t1 = Token("TVRC", 8);
+    Transfer(0, 5, t1, 100);
+    TQueryIndex index(*link.TransfersChain, *link.TokensChain, *link.ServiceResultChain);
+    ExpectMatchesScan(index);
+
+    // The index takes in blocks that are written but not yet on the disk.
+    TransferUnflushed(0, 6, t1, 50);
+    TransferUnflushed(6, 7, t1, 5);
+    EXPECT_EQ(index.TransferBlocks(6, t1), (std::vector<uint64_t>{2, 3}));
+    {
+        FileSizeLimit full(FileSize(ChainFile(ChainNames::Transfers)));
+        EXPECT_FALSE(link.TransfersChain->Flush());
+    }
+    ASSERT_EQ(link.TransfersChain->GetLastBlockID(), 1u);
+    ExpectMatchesScan(index);
+    EXPECT_TRUE(index.TransferBlocks(6, t1).empty());
+
+    // As many other blocks written in their place: the same length, other
+    // hashes, so the index starts again too.
+    TransferUnflushed(0, 8, t1, 50);
+    EXPECT_EQ(index.TransferBlocks(8, t1), (std::vector<uint64_t>{2}));
+    {
+        FileSizeLimit full(FileSize(ChainFile(ChainNames::Transfers)));
+        EXPECT_FALSE(link.TransfersChain->Flush());
+    }
+    Transfer(0, 9, t1, 50);
+    ASSERT_EQ(link.TransfersChain->GetLastBlockID(), 2u);
+    ExpectMatchesScan(index);
+    EXPECT_TRUE(index.TransferBlocks(8, t1).empty());
+    EXPECT_EQ(index.TransferBlocks(9, t1), (std::vector<uint64_t>{2}));
+}
