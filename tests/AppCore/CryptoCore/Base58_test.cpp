@@ -63,7 +63,50 @@ TEST(Base58, RefusedCharactersGiveEmptyAndOneLogLine) {
                         "value in input \"0\"]\r\n"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("\"\\xC3\"]"), std::string::npos) << text;  // outside bytes are escaped
+    EXPECT_NE(text.find("\"\\xC3\\xA9\"]"), std::string::npos) << text;  // the character, escaped
+    EXPECT_NE(text.find("\"\\x7F\"]"), std::string::npos) << text;
+}
+
+TEST(Base58, TheCoderOverItsAlphabet) {
+    const TBase58Alphabet alphabet;
+    EXPECT_EQ(alphabet.ToString(), TBase58Alphabet::Alphabet);
+    EXPECT_EQ(alphabet.Length(), 58);
+    EXPECT_EQ(alphabet.Position('1'), 1);
+    EXPECT_EQ(alphabet.Position('z'), 58);
+    for (uint32_t code : {uint32_t{'0'}, uint32_t{'O'}, uint32_t{'I'}, uint32_t{'l'}, 127u, 0xE9u, 0x10000u})
+        EXPECT_EQ(alphabet.Position(code), 0) << code;
+
+    const TBase58 coder;
+    const TBytes bytes = {0, 0, 1, 2, 3, 250};
+    EXPECT_EQ(coder.Encode(bytes), BytesEncodeBase58(bytes));
+    EXPECT_EQ(coder.Decode(coder.Encode(bytes)), bytes);
+
+    // An alphabet of another length than asked for, or an empty one, is
+    // refused; a character outside the table is left out of it.
+    EXPECT_THROW(TEncodingAlphabet(58, "123"), std::invalid_argument);
+    EXPECT_THROW(TEncodingAlphabet(0, ""), std::invalid_argument);
+    const TEncodingAlphabet wide(3, "a\x80" "b");
+    EXPECT_EQ(wide.Position('a'), 1);
+    EXPECT_EQ(wide.Position('b'), 3);
+    EXPECT_EQ(wide.Position(0x80), 0);
+}
+
+TEST(Base58, StringToCharArrayGivesUtf16Units) {
+    struct Case {
+        std::string_view text;
+        std::u16string units;
+    } cases[] = {
+        {"", u""},
+        {"abc", u"abc"},
+        {"\xc3\xa9", u"\u00e9"},
+        {"\xe2\x82\xac", u"\u20ac"},
+        {"\xf0\x9f\x98\x80", u"\xd83d\xde00"},  // a pair of surrogates
+        {"\xc3", u"\xfffd"},                      // cut short
+        {"\x80" "a", u"\xfffd" "a"},              // no lead byte
+        {"\xc0\xaf", u"\xfffd\xfffd"},           // an overlong form
+        {"\xed\xa0\x80", u"\xfffd\xfffd\xfffd"},  // an encoded surrogate
+    };
+    for (const Case& c : cases) EXPECT_EQ(StringToCharArray(c.text), c.units) << c.text;
 }
 
 }  // namespace
