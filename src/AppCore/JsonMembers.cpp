@@ -19,9 +19,11 @@ public:
         n.Bool = val;
         return Add(std::move(n));
     }
-    bool number_integer(number_integer_t) override { return AddKind(TJsonNode::TKind::Number); }
-    bool number_unsigned(number_unsigned_t) override { return AddKind(TJsonNode::TKind::Number); }
-    bool number_float(number_float_t, const string_t&) override { return AddKind(TJsonNode::TKind::Number); }
+    // Numbers keep their text: integers as their decimal digits (the form JSON
+    // allows them in), others as written.
+    bool number_integer(number_integer_t val) override { return AddNumber(std::to_string(val)); }
+    bool number_unsigned(number_unsigned_t val) override { return AddNumber(std::to_string(val)); }
+    bool number_float(number_float_t, const string_t& text) override { return AddNumber(text); }
     bool string(string_t& val) override {
         TJsonNode n;
         n.Kind = TJsonNode::TKind::String;
@@ -40,9 +42,10 @@ public:
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 
 private:
-    bool AddKind(TJsonNode::TKind kind) {
+    bool AddNumber(std::string text) {
         TJsonNode n;
-        n.Kind = kind;
+        n.Kind = TJsonNode::TKind::Number;
+        n.Text = std::move(text);
         return Add(std::move(n));
     }
     // Places a value into the innermost container (or as the root); gives the

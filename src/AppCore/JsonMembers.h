@@ -15,7 +15,7 @@ struct TJsonNode {
     enum class TKind : uint8_t { Null, Boolean, Number, String, Array, Object };
     TKind Kind = TKind::Null;
     bool Bool = false;
-    std::string Text;  // the value of a string
+    std::string Text;  // the value of a string; a number's text
     std::vector<TJsonNode> Items;  // array elements
     std::vector<TJsonMember> Members;  // object members, as written
 
