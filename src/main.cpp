@@ -14,6 +14,7 @@
 #include "AppCore/StartOptions.h"
 #include "AppCore/Types.h"
 #include "consensus/LimitDate.h"
+#include "consensus/NetAddr.h"
 #include "platform/Clock.h"
 #include "platform/Console.h"
 #include "platform/Process.h"
@@ -69,6 +70,13 @@ int Run() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The self-test of the address records runs before anything else.
+    try {
+        CheckRecord();
+    } catch (const std::exception& e) {
+        platform::WriteOut(std::string(e.what()) + "\n");
+        return EXIT_FAILURE;
+    }
     ProgramArgs.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
     try {
         return Run();

@@ -82,11 +82,35 @@ std::string TUnixTime::ToString() const {
 int64_t TUnixTime::MinutesBetween(const TUnixTime& ANow, const TUnixTime& AThen) {
     return MinutesBetweenUnix(ANow, AThen);
 }
+int64_t TUnixTime::HoursBetween(const TUnixTime& ANow, const TUnixTime& AThen) {
+    return HoursBetweenUnix(ANow, AThen);
+}
+int64_t TUnixTime::DaysBetween(const TUnixTime& ANow, const TUnixTime& AThen) {
+    return DaysBetweenUnix(ANow, AThen);
+}
 
+namespace {
+
+// The unsigned magnitude of the difference: two signed 64-bit values are at
+// most 2^64 - 1 apart.
+uint64_t SecondsApart(const TUnixTime& A, const TUnixTime& B) {
+    const uint64_t a = static_cast<uint64_t>(A.Data);
+    const uint64_t b = static_cast<uint64_t>(B.Data);
+    return A.Data >= B.Data ? a - b : b - a;
+}
+
+}  // namespace
+
+int64_t SecondsBetweenUnix(const TUnixTime& ANow, const TUnixTime& AThen) {
+    const uint64_t s = SecondsApart(ANow, AThen);
+    return s > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(s);
+}
 int64_t MinutesBetweenUnix(const TUnixTime& ANow, const TUnixTime& AThen) {
-    const uint64_t a = static_cast<uint64_t>(ANow.Data);
-    const uint64_t b = static_cast<uint64_t>(AThen.Data);
-    // The difference of two signed 64-bit values fits 64 unsigned bits.
-    const uint64_t diff = ANow.Data >= AThen.Data ? a - b : b - a;
-    return static_cast<int64_t>(diff / 60);
+    return static_cast<int64_t>(SecondsApart(ANow, AThen) / 60);
+}
+int64_t HoursBetweenUnix(const TUnixTime& ANow, const TUnixTime& AThen) {
+    return static_cast<int64_t>(SecondsApart(ANow, AThen) / 3600);
+}
+int64_t DaysBetweenUnix(const TUnixTime& ANow, const TUnixTime& AThen) {
+    return static_cast<int64_t>(SecondsApart(ANow, AThen) / 86400);
 }

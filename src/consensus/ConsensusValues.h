@@ -83,6 +83,8 @@ struct TUnixTime {
 
     // Whole minutes between the two instants, either order.
     static int64_t MinutesBetween(const TUnixTime& ANow, const TUnixTime& AThen);
+    static int64_t HoursBetween(const TUnixTime& ANow, const TUnixTime& AThen);
+    static int64_t DaysBetween(const TUnixTime& ANow, const TUnixTime& AThen);
 
     void WriteTo(ByteWriter& w) const { w.Put(Data); }
     void ReadFrom(ByteReader& r) { r.Get(Data); }
@@ -91,6 +93,11 @@ struct TUnixTime {
 // Whole minutes between two instants, never negative: the unsigned magnitude
 // of their difference, so no pair of 64-bit times overflows.
 int64_t MinutesBetweenUnix(const TUnixTime& ANow, const TUnixTime& AThen);
+// Whole seconds, hours and days between two instants the same way; seconds
+// beyond the signed 64-bit range give its largest value.
+int64_t SecondsBetweenUnix(const TUnixTime& ANow, const TUnixTime& AThen);
+int64_t HoursBetweenUnix(const TUnixTime& ANow, const TUnixTime& AThen);
+int64_t DaysBetweenUnix(const TUnixTime& ANow, const TUnixTime& AThen);
 
 // Receives an error of a record's own reading or writing: the sending object
 // (may be null), the procedure name and the error.
