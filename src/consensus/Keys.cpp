@@ -29,6 +29,16 @@ TBytes TPrivKey::ToBytes() const {
     }
 }
 
+int32_t TPrivKey::Len() const {
+    TSecureBytes bytes(ToBytes());
+    return static_cast<int32_t>(bytes.View().size());
+}
+
+bool operator==(const TPrivKey& a, const TPrivKey& b) {
+    TSecureBytes x(a.ToBytes()), y(b.ToBytes());
+    return x.Bytes() == y.Bytes();
+}
+
 std::string TPrivKey::ToString() const {
     TSecureBytes bytes(ToBytes());
     return BytesToHexStr(bytes.View());

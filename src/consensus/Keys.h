@@ -27,7 +27,7 @@ struct TPrivKey {
     TBytes ToBytes() const;
     // "0x" and the hex of ToBytes.
     std::string ToString() const;
-    int32_t Len() const { return static_cast<int32_t>(ToBytes().size()); }
+    int32_t Len() const;
 
     // Key size 0 and every number released.
     void Clear() { RSAPrivateKeyFree(PrivKey); }
@@ -35,7 +35,7 @@ struct TPrivKey {
     static TPrivKey Empty() { return {}; }
 
     // Equal when the byte forms are.
-    friend bool operator==(const TPrivKey& a, const TPrivKey& b) { return a.ToBytes() == b.ToBytes(); }
+    friend bool operator==(const TPrivKey& a, const TPrivKey& b);
 };
 
 struct TPubKey2 {

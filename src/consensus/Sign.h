@@ -47,11 +47,9 @@ struct TSign {
     void Fields(S& s) {
         s(Size);
         if (Size == 0) return;
-        if constexpr (std::is_same_v<S, ByteReader>) {
-            if (Size < 10) {
-                s.Fail();
-                return;
-            }
+        if (Size < 10) {
+            if constexpr (std::is_same_v<S, ByteReader>) s.Fail();
+            return;
         }
         const uint16_t bytes = static_cast<uint16_t>(Size - 10);
         auto data = Counted(Data, bytes);
