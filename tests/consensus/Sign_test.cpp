@@ -85,6 +85,10 @@ TEST(Sign, ByteForm) {
         EXPECT_TRUE(TSign::FromBytes(c.in, malformed).IsEmpty());
         EXPECT_EQ(malformed, c.malformed) << c.in.size();
     }
+    ExpectEveryTruncationCleared<TSign>(form, [](const TBytes& b) {
+        bool bad = false;
+        return TSign::FromBytes(b, bad);
+    });
     // Ten bytes: a key id and size without signature bytes.
     const TSign bare = TSign::FromBytes(Bytes({10, 0, 7, 0, 0, 0, 0, 0, 0, 0, 0, 2}), malformed);
     EXPECT_FALSE(malformed);

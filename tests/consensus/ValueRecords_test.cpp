@@ -147,6 +147,9 @@ TEST(Text, BytesAndTexts) {
     EXPECT_EQ(TText::FromBytes(Bytes({2, 0, 0xC3, 0x28})).Text(), "");
     EXPECT_EQ(TText::FromBytes(Bytes({3, 0, 0xED, 0xA0, 0x80})).Text(), "");  // a surrogate
     EXPECT_EQ(TText::FromBytes(Bytes({2, 0, 0xC0, 0x80})).Text(), "");        // overlong
+    EXPECT_EQ(TText::FromBytes(Bytes({4, 0, 0xF4, 0x90, 0x80, 0x80})).Text(), "");  // past U+10FFFF
+    EXPECT_EQ(TText::FromBytes(Bytes({4, 0, 0xF0, 0x9F, 0x98, 0x80})).Text(), "\xF0\x9F\x98\x80");
+    ExpectEveryTruncationCleared<TText>(t.ToBytes(), TText::FromBytes);
 }
 
 TEST(ArrayOfUInt64, ByteFormAndReader) {
