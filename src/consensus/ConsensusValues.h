@@ -101,4 +101,5 @@ int64_t DaysBetweenUnix(const TUnixTime& ANow, const TUnixTime& AThen);
 
 // Receives an error of a record's own reading or writing: the sending object
 // (may be null), the procedure name and the error.
-using TEventError = std::function<void(const void* ASender, const std::string& ANameProc, const std::exception& AError)>;
+using TEventError =
+    std::function<void(const void* ASender, const std::string& ANameProc, const std::exception& AError)>;

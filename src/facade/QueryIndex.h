@@ -49,12 +49,6 @@ public:
         return AFn(static_cast<const TState&>(FState));
     }
 
-    // Blocks taken in so far (the next number to take is First + Taken()).
-    uint64_t Taken() const {
-        std::shared_lock lock(FLock);
-        return FNext - TState::First;
-    }
-
 private:
     struct TMark {
         uint64_t Next;  // the next number to take
@@ -199,8 +193,6 @@ public:
     std::optional<TTokensInfoV0> Token(uint64_t ATokenID);
     // The readable token records numbered AFrom and later, in number order.
     std::vector<TTokensInfoV0> Tokens(uint64_t AFrom);
-
-    TChainFollower<TTransferState>& Transfers() { return FTransfers; }
 
 private:
     TChainFollower<TTransferState> FTransfers;

@@ -238,8 +238,8 @@ TEST(TChainPair, ReaderTable) {
         {"a transfer pair", pair, true, true},
         {"sub-chain image cut short", TBytes(pair.begin(), pair.end() - 1), false, false},
         {"main image past the data", Entry(WordToBytes(400), mainImage, size0, {}), false, false},
-        {"main image one byte short", Entry(WordToBytes(222), TBytes(mainImage.begin(), mainImage.end() - 1), size0, {}),
-         false, false},
+        {"main image one byte short",
+         Entry(WordToBytes(222), TBytes(mainImage.begin(), mainImage.end() - 1), size0, {}), false, false},
         {"sub-chain image one byte short",
          Entry(size223, mainImage, WordToBytes(225), TBytes(transfer.begin(), transfer.end() - 1)), true, false},
         {"sub-chain image of unknown kind", Entry(size223, mainImage, WordToBytes(226), [&] {
@@ -314,11 +314,8 @@ TEST_F(BatchRecordsTest, SetIDRebuildsStoredPairs) {
         p.SetID(link, 2);
         FAIL();
     } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("TChainPair.SetID ERROR: TChainPair.GetChainBlock TypeChain: 3 IDBlock: 5 "
-                                              "ERROR: ",
-                                              0),
-                  0u)
-            << e.what();
+        const std::string prefix = "TChainPair.SetID ERROR: TChainPair.GetChainBlock TypeChain: 3 IDBlock: 5 ERROR: ";
+        EXPECT_EQ(std::string(e.what()).rfind(prefix, 0), 0u) << e.what();
     }
     for (uint8_t kind : {0, 7, 9, 13}) {
         TChainPair q;
@@ -327,7 +324,8 @@ TEST_F(BatchRecordsTest, SetIDRebuildsStoredPairs) {
             q.GetChainBlock(kind, 1);
             FAIL() << int{kind};
         } catch (const std::runtime_error& e) {
-            const std::string prefix = "TChainPair.GetChainBlock TypeChain: " + std::to_string(kind) + " IDBlock: 1 ERROR: ";
+            const std::string prefix =
+                "TChainPair.GetChainBlock TypeChain: " + std::to_string(kind) + " IDBlock: 1 ERROR: ";
             EXPECT_EQ(std::string(e.what()).rfind(prefix, 0), 0u) << e.what();
         }
         EXPECT_EQ(q.FTypeChain, kind);

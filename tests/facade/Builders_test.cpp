@@ -233,7 +233,8 @@ TEST_F(BuildersTest, CorruptedChainsAreMovedAsideWhole) {
     const std::string chains = Paths.load()->GetPathBlockChain(), fast = Paths.load()->GetPathFastIndex();
     auto snapshot = [](const fs::path& folder) {
         std::map<std::string, TBytes> files;
-        for (const auto& e : fs::directory_iterator(folder)) files[e.path().filename().string()] = ReadFileBytes(e.path());
+        for (const auto& e : fs::directory_iterator(folder))
+            files[e.path().filename().string()] = ReadFileBytes(e.path());
         return files;
     };
     const auto chainFiles = snapshot(chains), fastFiles = snapshot(fast);

@@ -56,7 +56,8 @@ TScan Scan(const TLinkChain& link) {
     }
     for (auto& [token, accounts] : s.Accounts) std::sort(accounts.begin(), accounts.end());
     for (uint64_t n = 1; n <= link.ServiceResultChain->GetLastBlockID(); ++n)
-        if (const auto b = link.ServiceResultChain->GetKindBlock(n)) s.Results[b->Trx.ServiceResultInfo.ID].push_back(n);
+        if (const auto b = link.ServiceResultChain->GetKindBlock(n))
+            s.Results[b->Trx.ServiceResultInfo.ID].push_back(n);
     return s;
 }
 
