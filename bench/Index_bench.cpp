@@ -40,7 +40,8 @@ void BM_Index_BalanceLookup(benchmark::State& state) {
     TempFolder dir;
     TFastIndexBalances idx("TransfersChain", dir.Path());
     for (uint64_t i = 1; i <= n; ++i) idx.SetData(i, 1 + i % 3, i, true);
-    idx.Flush(n);
+    idx.Commit();
+    idx.Checkpoint(n);
     uint64_t i = 0, sum = 0;
     for (auto _ : state) {
         i = (i * 2654435761u + 1) % n + 1;
@@ -55,7 +56,8 @@ void BM_Index_AccountByAddress(benchmark::State& state) {
     TempFolder dir;
     TFastIndexAccount idx("AccountChain", dir.Path());
     for (uint64_t i = 1; i <= n; ++i) idx.SetData(i, AddressOf(i));
-    idx.Flush();
+    idx.Commit();
+    idx.Checkpoint();
     uint64_t i = 0, sum = 0;
     for (auto _ : state) {
         i = (i * 2654435761u + 1) % n + 1;
