@@ -50,6 +50,7 @@ TEST_F(AcceptedFixture, FramesReachTheHandlerAndRepliesComeBackFramed) {
     both.insert(both.end(), b.begin(), b.end());
     ASSERT_TRUE(peer.SendAll(both));
     EXPECT_EQ(peer.Receive(both.size()), both);
+    ASSERT_TRUE(handler->WaitFor([&] { return handler->frames.size() == 2; }));
     EXPECT_EQ(lastResult.load(), static_cast<int32_t>(b.size()));
     EXPECT_EQ(handler->frames, (std::vector<TBytes>{Text("first"), Text("second")}));
     auto c = Only();

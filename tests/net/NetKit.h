@@ -15,6 +15,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AppCore/IBaseHandler.h"
@@ -26,6 +27,17 @@ using namespace std::chrono_literals;
 // Waits for events that must happen; long enough never to be the reason a
 // test passes or fails on a loaded machine.
 constexpr auto kEventWait = 20s;
+
+// Polls a condition that no event announces.
+template <class Pred>
+bool WaitUntil(Pred pred) {
+    const auto end = std::chrono::steady_clock::now() + kEventWait;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
 
 inline TBytes Frame(TByteView body) {
     ByteWriter w(4 + body.size());
