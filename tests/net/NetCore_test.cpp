@@ -142,8 +142,10 @@ TEST_F(CoreFixture, DestroyEndsClientsAndConnectionsWithFramesInFlight) {
     Make({});
     core->Start(0, 0, 0);
     // A second core dials the first: frames run both ways while it goes.
+    TNetOptions loopback;
+    loopback.ListenIP = "127.0.0.1";
     auto other = std::make_unique<TNetCore>(handler, TStrings{"127.0.0.1:" + std::to_string(core->ServerPort())},
-                                            TStrings{}, TNetOptions{"127.0.0.1"});
+                                            TStrings{}, loopback);
     ASSERT_TRUE(other->Start(0, 0, 0));
     auto c = other->GetMainClient();
     ASSERT_TRUE(c && c->Connected());
