@@ -42,6 +42,18 @@ void SetConsoleTitle(std::string_view title) {
     if (StdoutIsTerminal()) WriteOut("\x1b]0;" + clean + "\x07");
 }
 
+void PushConsoleTitle() {
+    if (StdoutIsTerminal()) WriteOut("\x1b[22;0t");
+}
+
+void PopConsoleTitle(std::string_view restored) {
+    {
+        std::lock_guard lock(g_titleMu);
+        g_title = restored;
+    }
+    if (StdoutIsTerminal()) WriteOut("\x1b[23;0t");
+}
+
 std::string ConsoleTitle() {
     std::lock_guard lock(g_titleMu);
     return g_title;

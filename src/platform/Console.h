@@ -23,6 +23,12 @@ void SetTextColor(uint8_t color);
 void SetConsoleTitle(std::string_view title);
 // The last title set, also when it could not be shown.
 std::string ConsoleTitle();
+// Saves the terminal's own title on its title stack (only on a terminal;
+// terminals without a stack ignore it).
+void PushConsoleTitle();
+// Puts back the title saved by PushConsoleTitle and keeps `restored` as the
+// title ConsoleTitle gives.
+void PopConsoleTitle(std::string_view restored);
 
 // Writes the bytes to standard output and flushes.
 void WriteOut(std::string_view text);

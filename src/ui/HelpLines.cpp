@@ -1,6 +1,7 @@
 #include "ui/HelpLines.h"
 
 #include "platform/Console.h"
+#include "ui/ConsoleText.h"
 
 const TStrings& ConsoleHelpLines() {
     static const TStrings lines = {
@@ -46,4 +47,6 @@ std::string DirectConsoleLine(std::string_view AMsg, const platform::DateTime& n
     return "**[" + platform::FormatDateTime(now, "hh:nn:ss.zzz") + "]" + std::string(AMsg);
 }
 
-void PrintDirect(std::string_view AMsg) { platform::WriteOut(DirectConsoleLine(AMsg, platform::NowLocal()) + "\n"); }
+void PrintDirect(std::string_view AMsg) {
+    platform::WriteOut(EscapeConsoleText(DirectConsoleLine(AMsg, platform::NowLocal())) + "\n");
+}

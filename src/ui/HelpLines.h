@@ -16,5 +16,6 @@ const TStrings& ConsoleHelpLines();
 // of the latter becomes two blanks; any other text is "**", the time as
 // "[hh:nn:ss.zzz]" and the text.
 std::string DirectConsoleLine(std::string_view AMsg, const platform::DateTime& now);
-// Prints DirectConsoleLine at the local time now and a line end on standard output.
+// Prints DirectConsoleLine at the local time now, its control characters
+// escaped, and a line end on standard output, in one write.
 void PrintDirect(std::string_view AMsg);
