@@ -37,6 +37,11 @@ bool LineSource::Ended() const {
     return ended_;
 }
 
+size_t LineSource::WaitingCount() const {
+    std::lock_guard lock(mu_);
+    return waiters_.size();
+}
+
 void LineSource::Changed() {
     ++changes_;
     cv_.notify_all();

@@ -38,6 +38,8 @@ public:
 
     // True once the input has ended.
     bool Ended() const;
+    // How many WaitLine callers wait for a line now.
+    size_t WaitingCount() const;
 
 private:
     // Waits until a line, the end or a stop, taking over the reading when no
@@ -62,8 +64,9 @@ private:
     uint64_t changes_ = 0;  // counts reader hand-overs, lines handed and ends
     std::string buf_;       // bytes read and not yet handed out as lines
     size_t scanned_ = 0;    // buf_[0, scanned_) holds no LF
-    // Waiters in arrival order, by ticket; a line handed to the head goes to
-    // handed_[ticket].
+    // WaitLine callers in arrival order, by ticket. A line read by anyone else
+    // while one waits is handed to the oldest: handed_ holds it for
+    // handedTicket_ while handedReady_.
     std::deque<uint64_t> waiters_;
     uint64_t nextTicket_ = 0;
     bool handedReady_ = false;

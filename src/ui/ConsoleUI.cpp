@@ -146,6 +146,13 @@ void TConsoleUI::DoTerminate() {
 
 bool TConsoleUI::GetTerminated() const { return isTerminate || SteadyNanos() >= deadline_.load(); }
 
+std::optional<std::chrono::steady_clock::time_point> TConsoleUI::ShutdownTime() const {
+    const int64_t deadline = deadline_.load();
+    if (deadline == NoDeadline) return std::nullopt;
+    return std::chrono::steady_clock::time_point(
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::nanoseconds(deadline)));
+}
+
 std::chrono::milliseconds TConsoleUI::LoopWait() const {
     constexpr std::chrono::milliseconds pass{100};
     const int64_t deadline = deadline_.load();
@@ -169,6 +176,19 @@ void TConsoleUI::DoRun() {
                            "][not _CSConsoleUI.TryEnter]\n");
         return;
     }
+    // Whatever ends the run, the reader is stopped and joined and the next
+    // run may start.
+    struct RunEnd {
+        TConsoleUI& ui;
+        ~RunEnd() {
+            ui.reader_.request_stop();
+            // The reader may be inside a command that waits for the main thread.
+            while (ui.reader_.joinable() && !ui.readerDone_) ui.queue_.RunPending(std::chrono::milliseconds(100));
+            if (ui.reader_.joinable()) ui.reader_.join();
+            ui.queue_.RunPending();
+            _CSConsoleUI.clear();
+        }
+    } end{*this};
     readerDone_ = false;
     reader_ = std::jthread([this](std::stop_token stop) { ReadCommands(stop); });
     HandleCommand(CodeStart, {});
@@ -177,12 +197,6 @@ void TConsoleUI::DoRun() {
         if (GetTerminated()) break;
         queue_.RunPending(LoopWait());
     }
-    // The reader may be inside a command that waits for the main thread.
-    reader_.request_stop();
-    while (!readerDone_) queue_.RunPending(std::chrono::milliseconds(100));
-    reader_.join();
-    queue_.RunPending();
-    _CSConsoleUI.clear();
 }
 
 void TConsoleUI::ReadCommands(std::stop_token stop) {
@@ -199,6 +213,8 @@ void TConsoleUI::ReadCommands(std::stop_token stop) {
         }
     } catch (const std::exception& e) {
         Msg(std::string("[") + ClassName + ".DoRun] [TThread.CreateAnonymousThread] ERROR: " + e.what(), tcError);
+    } catch (...) {
+        Msg(std::string("[") + ClassName + ".DoRun] [TThread.CreateAnonymousThread] ERROR: unknown exception", tcError);
     }
     readerDone_ = true;
     queue_.Wake();

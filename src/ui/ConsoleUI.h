@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -48,6 +49,8 @@ public:
     void DoTerminate() override;
     // True after DoTerminate or once the shutdown time has come.
     bool GetTerminated() const override;
+    // When the run ends after ShutDown; none before the first ShutDown.
+    std::optional<std::chrono::steady_clock::time_point> ShutdownTime() const;
     void DoUpdate() override {}
 
 private:
