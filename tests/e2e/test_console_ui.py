@@ -18,8 +18,8 @@ QUIT_LINES = [b"TConsoleUI.RunCommand TCommandsNames.quit", b"The application is
 class Running:
     """The tool with its output collected as it comes."""
 
-    def __init__(self, stdin=subprocess.PIPE):
-        self.proc = subprocess.Popen([TOOL], stdin=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    def __init__(self, stdin=subprocess.PIPE, words=()):
+        self.proc = subprocess.Popen([TOOL, *words], stdin=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.out = b""
         self.lock = threading.Lock()
         self.reader = threading.Thread(target=self._read, daemon=True)
@@ -80,8 +80,8 @@ class ConsoleUI(unittest.TestCase):
         for run in self.runs:
             run.close()
 
-    def start(self, stdin=subprocess.PIPE):
-        run = Running(stdin)
+    def start(self, stdin=subprocess.PIPE, words=()):
+        run = Running(stdin, words)
         self.runs.append(run)
         return run
 
@@ -127,11 +127,16 @@ class ConsoleUI(unittest.TestCase):
         self.assertIn(b"\n    help                                 Help\n", raw)
         # A pipe gets no escape bytes.
         self.assertNotIn(b"\x1b", raw)
+        # Started without words, the modules print their finalization lines.
+        self.assertEqual(sorted(lines[lines.index(QUIT_LINES[1]) + 1:]),
+                         [b"finalization App.ConsoleMode", b"finalization UI.ConsoleUI",
+                          b"finalization UI.ParserCommand"])
 
     def test_sigterm_and_sigint_end_the_program_as_quit_does(self):
         for signo in (signal.SIGTERM, signal.SIGINT):
             with self.subTest(signal=signo):
-                run = self.start()
+                # With a command-line word no finalization line is printed.
+                run = self.start(words=["init"])
                 run.wait_for_line(b"HandleCommand 255")
                 sent = time.monotonic()
                 run.proc.send_signal(signo)
@@ -139,9 +144,7 @@ class ConsoleUI(unittest.TestCase):
                 # A later signal adds nothing.
                 run.proc.send_signal(signo)
                 self.assert_ends_after_grace(run, sent)
-                lines = run.lines()
-                self.assertEqual(lines[:3], [b"HandleCommand 255"] + QUIT_LINES)
-                self.assertEqual(lines.count(QUIT_LINES[0]), 1)
+                self.assertEqual(run.lines(), [b"HandleCommand 255"] + QUIT_LINES)
 
     def test_end_of_input_leaves_the_program_running(self):
         closed = self.start()
