@@ -133,6 +133,10 @@ TEST(Iteration, ByteFormAndReader) {
     ExpectEveryTruncationCleared<TIteration>(form, TIteration::FromBytes);
 
     EXPECT_TRUE(TIteration::FromBytes(TBytes(92, 0)).IsEmpty());
+    // A signature block of size 1 to 9 clears the whole record.
+    TBytes badSign(form.begin(), form.end() - 76);
+    for (int b : {9, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9}) badSign.push_back(static_cast<uint8_t>(b));
+    EXPECT_TRUE(TIteration::FromBytes(badSign).IsEmpty());
     EXPECT_TRUE(TIteration{}.ToBytes().empty());
 
     // Empty hashes take their length byte and a list whose FSize is 0 its 2
