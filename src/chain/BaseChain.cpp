@@ -203,6 +203,12 @@ void TBaseChain::SetCheckpointInterval(uint64_t batches, uint64_t blocks) {
     FCheckpointBlocks = blocks;
 }
 
+void TBaseChain::DropPending() {
+    ChainFile->DropPending();
+    RollbackFastIndex();
+    FPendingEvents.clear();
+}
+
 void TBaseChain::DoAlert(const std::string& NameProc, const std::string& Msg) { BlockChainLogs.DoAlert(NameProc, Msg); }
 
 std::vector<THelpInfoMainChain> TBaseChain::RunApproveLoop(const TBlockSigner& ASign) {

@@ -90,6 +90,9 @@ public:
     // A checkpoint follows every `batches` flushed batches, or sooner when
     // `blocks` blocks were written since the last one.
     void SetCheckpointInterval(uint64_t batches, uint64_t blocks);
+    // Drops the batch: the blocks written since the last Flush, what the
+    // fast index took from them and their accept events.
+    void DropPending();
 
     // The approve loop: signs every pending image that the kind approves with
     // ASign, each over the block written just before it, writes it and feeds

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "AppCore/ByteIO.h"
 #include "AppCore/Types.h"
 #include "chain/AccountBlock.h"
 #include "chain/ChainInfo.h"
@@ -168,6 +169,24 @@ public:
     // UnixTime.
     std::vector<TServiceInfoV0> TryGetServices(std::vector<TServiceInfoV0> AData) const;
 
+    // Transaction intake (under FCSCacheTrx). A new transaction of kind
+    // TypeChain is checked (its length, its signer's signature, its funds,
+    // its uniqueness) and its block put into the caches of its chains; True
+    // when it was taken. On the initial speaker (state Speaker, first
+    // program word "init") the chains are approved at once and every block
+    // written is registered in the main chain; ACountBlocks counts them.
+    bool SetTrxCacheChain(TTypesChain TypeChain, TByteView ABytes, const TWallet& AWallet, uint64_t& ACountBlocks);
+    // A token paid by a fee transfer: a 104-byte transfer then a 134-byte
+    // token record, both checked before either is cached. AWallet is unused.
+    bool CreateTokenWithCommisson(TByteView ABytes, const TWallet& AWallet);
+    // Writes a version-1 main block naming block BlockID (BlockHash) of
+    // chain TypeChain, signed as the orator AWallet; False when it was not
+    // written. Takes no lock of the facade.
+    bool RegisterInMainChain(TTypesChain TypeChain, uint64_t BlockID, const THash& BlockHash, const TWallet& AWallet);
+    // The pending transactions of nine chain caches (not main, not mined),
+    // kept as CacheTrxCount; -1 (logged) on a failure.
+    int32_t GetAllCacheTrxCount();
+
 protected:
     std::atomic<bool> FTerminated{false};
     // Held while received batches are applied, batches exported or produced,
@@ -193,4 +212,9 @@ protected:
     TCalcMiningResultCache FCalcMiningResultCache;
     // What the queries look up instead of scanning a chain; caught up on read.
     TQueryIndex FQueryIndex;
+
+private:
+    // The initial speaker's approval of what an intake of TypeChain cached;
+    // the number of blocks written and registered. Throws on a failure.
+    uint64_t ApproveAtOnce(TTypesChain TypeChain, const TWallet& AWallet);
 };

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "AppCore/Logs.h"
@@ -34,6 +35,27 @@ public:
     const TarrayChainPair& arrayChainPair() const { return FarrayChainPair; }
     const TBuferHeader& BuferHeader() const { return FBuferHeader; }
     int32_t CountMainBlocks() const { return FCountMainBlocks; }
+
+    // Approval, export and import of batches (each in a file of its own).
+    //
+    // Approves every cached transaction into pairs signed by APrivKeyID with
+    // APrivKey: the number of pairs, or -1 with AError after a failure.
+    int32_t ApproveAllCachedToBytes(uint64_t APrivKeyID, const TPrivateKey& APrivKey, std::string& AError);
+    // The buffer of stored main blocks AIDIntervalBegin to AIDIntervalEnd
+    // with their sub-chain blocks; empty when the range is not stored, a
+    // pair cannot be rebuilt or the body would pass 2^31 - 1 bytes.
+    TBytes GetBlocksIntervalToBytes(uint64_t AIDIntervalBegin, uint64_t AIDIntervalEnd);
+    // The buffer of the pairs held; empty when there are none.
+    TBytes arrayChainPairToBytes();
+    // Reads a buffer: its header always, its pairs when it is accepted (not
+    // empty, not older or newer than 10 minutes unless inForce, its body
+    // within the buffer, hashing to BuferHash and made of whole pairs).
+    void ParseBufer2(TByteView ABufer, bool inForce);
+    // Checks and writes the pairs read, each whole or not at all, and flushes
+    // the chains once. True when every pair was written or already stored.
+    bool SetNewBlocks(std::string& AError);
+    // True when AStamp lies more than 10 whole minutes from ANow, either way.
+    static bool IsBuferTimeout(const TUnixTime& ANow, const TUnixTime& AStamp);
 
 private:
     // Guards the pair list and the batch header; re-entrant.

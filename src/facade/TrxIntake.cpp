@@ -1,0 +1,164 @@
+// Transaction intake of the chain facade: new transactions from peers into
+// the pending caches of the chains.
+#include <exception>
+#include <mutex>
+
+#include "AppCore/Logs.h"
+#include "chain/AccountChain.h"
+#include "chain/CommissionChain.h"
+#include "chain/MinedChain.h"
+#include "chain/MiningChain.h"
+#include "chain/MultiSignChain.h"
+#include "chain/ServiceChain.h"
+#include "chain/ServiceResultChain.h"
+#include "chain/TokensChain.h"
+#include "chain/TransferChain.h"
+#include "chain/VotingResultChain.h"
+#include "facade/AccountKeys.h"
+#include "facade/BlockChainInquiries.h"
+#include "facade/RecordSigners.h"
+
+namespace {
+
+// The image of a new block of class TBlock holding the record at the start
+// of ARecord (which holds at least the record).
+template <class TBlock>
+TBytes NewImage(TByteView ARecord) {
+    return TBlock(*TBlock::TrxType::FromBytes(ARecord), THash{}).GetData();
+}
+
+// What an intake of one kind reads: the length of its input and how the
+// cached block is made from its (last) record.
+struct TIntakeKind {
+    size_t InputSize;
+    TBytes (*Image)(TByteView ARecord);
+};
+
+bool IntakeKind(TTypesChain AKind, TIntakeKind& AOut) {
+    switch (AKind) {
+        case TTypesChain::Accounts: AOut = {TAccountTrxV0::Size, &NewImage<TAccountBlockV0>}; return true;
+        case TTypesChain::Tokens: AOut = {TTokensTrxV0::Size, &NewImage<TTokensBlockV0>}; return true;
+        case TTypesChain::Transfers: AOut = {TTransferTrxV0::Size, &NewImage<TTransferBlockV1>}; return true;
+        case TTypesChain::MultiSigns: AOut = {TMultiSignTrxV0::Size, &NewImage<TMultiSignBlockV0>}; return true;
+        case TTypesChain::VotingResults:
+            AOut = {TVotingResultTrxV0::Size, &NewImage<TVotingResultBlockV0>};
+            return true;
+        case TTypesChain::Commissions: AOut = {TCommissionTrxV0::Size, &NewImage<TCommissionBlockV0>}; return true;
+        // The payment; the mining block is made from it apart.
+        case TTypesChain::Mining: AOut = {TTransferTrxV0::Size, &NewImage<TTransferBlockV0>}; return true;
+        case TTypesChain::Service:
+            AOut = {TTransferTrxV0::Size + TServiceV0::Size, &NewImage<TServiceBlockV0>};
+            return true;
+        case TTypesChain::ServiceResult: AOut = {TServiceResultV0::Size, &NewImage<TServiceResultBlockV0>}; return true;
+        case TTypesChain::Mined: AOut = {TMinedTrxV0::Size, &NewImage<TMinedBlockV0>}; return true;
+        case TTypesChain::Main:
+        case TTypesChain::VoteRequest:
+        case TTypesChain::FastIndex: break;
+    }
+    return false;
+}
+
+// A shortfall is an error of the intake, not a refusal.
+void CheckFunds(const TTransferChain& AChain, const TTransferTrxV0& ATransfer) {
+    const TTransferInfoV0& t = ATransfer.TransferInfo;
+    if (t.Amount > AChain.GetBalance(t.DirectFrom, t.TokenID)) throw std::runtime_error("Not enough funds");
+}
+
+bool IsInitialSpeaker() { return NodeState.load() == TNodeState::Speaker && FirstProgramArg() == "init"; }
+
+}  // namespace
+
+bool TBlockChainInquiries::SetTrxCacheChain(TTypesChain TypeChain, TByteView ABytes, const TWallet& AWallet,
+                                            uint64_t& ACountBlocks) {
+    ACountBlocks = 0;
+    bool result = true;
+    {
+        std::lock_guard cacheLock(FCSCacheTrx);
+        TIntakeKind kind{};
+        // A kind no transaction is taken for: nothing was taken.
+        if (!IntakeKind(TypeChain, kind)) return false;
+        if (ABytes.size() < kind.InputSize) return false;
+        try {
+            TAccountKeys keys(FLinkChain);
+            // Kinds 8 and 10 begin with the transfer that pays for them.
+            const bool paid = TypeChain == TTypesChain::Mining || TypeChain == TTypesChain::Service;
+            const TByteView record =
+                TypeChain == TTypesChain::Service ? ABytes.subspan(TTransferTrxV0::Size) : ABytes.first(kind.InputSize);
+            if (paid && !RecordSignerVerifies(FLinkChain, keys, TTypesChain::Transfers, ABytes, 0)) return false;
+            // The mining right is signed by nobody: its payment is its check.
+            if (TypeChain != TTypesChain::Mining && !RecordSignerVerifies(FLinkChain, keys, TypeChain, record, 0))
+                return false;
+            if (TypeChain == TTypesChain::Tokens &&
+                TokensChain->GetIDToken(TTokensTrxV0::FromBytes(record)->TokensInfo.Symbol) != 0)
+                return false;
+
+            const auto payment = TTransferTrxV0::FromBytes(ABytes);
+            if (paid || TypeChain == TTypesChain::Transfers) CheckFunds(*TransferChain, *payment);
+            if (paid)
+                TransferChain->SetBlock(TypeChain == TTypesChain::Mining ? NewImage<TTransferBlockV0>(ABytes)
+                                                                         : NewImage<TTransferBlockV1>(ABytes));
+            if (TypeChain == TTypesChain::Mining) {
+                TMiningTrxV0 right;
+                right.MiningInfo.OwnerID = payment->TransferInfo.DirectFrom;
+                MiningChain->SetBlock(TMiningBlockV0(right, THash{}).GetData());
+            } else {
+                FLinkChain.ChainOf(TypeChain)->SetBlock(kind.Image(record));
+            }
+            if (TypeChain == TTypesChain::Transfers)
+                BlockChainLogs.DoAlert("SetTrxCacheChain", "TransferInfo: " + payment->TransferInfo.ToString());
+
+            if (IsInitialSpeaker()) {
+                std::lock_guard writeLock(FCSWriteBlocks);
+                ACountBlocks = ApproveAtOnce(TypeChain, AWallet);
+            }
+        } catch (const std::exception&) {
+            result = false;
+        }
+    }
+    GetAllCacheTrxCount();
+    return result;
+}
+
+bool TBlockChainInquiries::CreateTokenWithCommisson(TByteView ABytes, const TWallet& /*AWallet*/) {
+    bool result = true;
+    {
+        std::lock_guard cacheLock(FCSCacheTrx);
+        constexpr size_t size = TTransferTrxV0::Size + TTokensTrxV0::Size;
+        if (ABytes.size() < size) return false;
+        try {
+            TAccountKeys keys(FLinkChain);
+            const TByteView fee = ABytes.first(TTransferTrxV0::Size);
+            const TByteView token = ABytes.subspan(TTransferTrxV0::Size, TTokensTrxV0::Size);
+            if (!RecordSignerVerifies(FLinkChain, keys, TTypesChain::Transfers, fee, 0)) return false;
+            // Both records are checked before either is cached, so a refused
+            // token leaves no fee pending.
+            CheckFunds(*TransferChain, *TTransferTrxV0::FromBytes(fee));
+            if (!RecordSignerVerifies(FLinkChain, keys, TTypesChain::Tokens, token, 0)) return false;
+            if (TokensChain->GetIDToken(TTokensTrxV0::FromBytes(token)->TokensInfo.Symbol) != 0) return false;
+            TransferChain->SetBlock(NewImage<TTransferBlockV1>(fee));
+            TokensChain->SetBlock(NewImage<TTokensBlockV0>(token));
+        } catch (const std::exception&) {
+            result = false;
+        }
+    }
+    GetAllCacheTrxCount();
+    return result;
+}
+
+int32_t TBlockChainInquiries::GetAllCacheTrxCount() {
+    std::lock_guard cacheLock(FCSCacheTrx);
+    try {
+        size_t count = 0;
+        for (TBaseChain* chain : {static_cast<TBaseChain*>(AccountsChain), static_cast<TBaseChain*>(MultiSignChain),
+                                  static_cast<TBaseChain*>(VotingResultChain),
+                                  static_cast<TBaseChain*>(CommissionChain), static_cast<TBaseChain*>(TransferChain),
+                                  static_cast<TBaseChain*>(TokensChain), static_cast<TBaseChain*>(MiningChain),
+                                  static_cast<TBaseChain*>(ServiceChain), static_cast<TBaseChain*>(ServiceResultChain)})
+            count += chain->GetCacheCount();
+        FCacheTrxCount = static_cast<int32_t>(count);
+    } catch (const std::exception& e) {
+        BlockChainLogs.DoError("TBlockChainInquiries.GetAllCacheTrxCount", std::string("ERROR: ") + e.what());
+        FCacheTrxCount = -1;
+    }
+    return FCacheTrxCount;
+}
