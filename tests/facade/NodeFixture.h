@@ -12,10 +12,12 @@
 
 #include "AppCore/Paths.h"
 #include "AppCore/Types.h"
-#include "chain/AccountBlock.h"
+#include "chain/AccountChain.h"
 #include "chain/BlockChainCore.h"
 #include "chain/ChainFixture.h"
 #include "chain/MainChain.h"
+#include "chain/MiningChain.h"
+#include "chain/VotingResultChain.h"
 #include "chain/MinedChain.h"
 #include "chain/ServiceChain.h"
 #include "chain/ServiceResultChain.h"
