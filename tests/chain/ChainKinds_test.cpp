@@ -3,9 +3,6 @@
 // chains.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <filesystem>
 #include <functional>
 
@@ -18,30 +15,9 @@
 #include "chain/VotingResultChain.h"
 #include "wallet/WalletCore.h"
 #include "TestKind.h"
+#include "support/FileSizeLimit.h"
 
 namespace {
-
-// While it lives, no file may grow past `bytes`: a write beyond fails (EFBIG)
-// instead of raising SIGXFSZ. A full disk, for the chain's flush.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(uint64_t bytes) : handler_(std::signal(SIGXFSZ, SIG_IGN)) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, handler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit saved_{};
-    void (*handler_)(int);
-};
 
 uint64_t U64At(const TBytes& b, size_t off) {
     uint64_t v = 0;
