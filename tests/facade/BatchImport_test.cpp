@@ -59,10 +59,6 @@ TBytes Body(const std::vector<TEntry>& entries) {
 // A batch of the entries, sealed as its maker would.
 TBytes Seal(const std::vector<TEntry>& entries) { return SealBatch(0, 0, 0, Body(entries)); }
 
-uint64_t U64At(const TBytes& b, size_t at) {
-    ByteReader r(TByteView(b).subspan(at, 8));
-    return r.Read<uint64_t>();
-}
 void PutU64(TBytes& b, size_t at, uint64_t v) {
     for (int i = 0; i < 8; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }

@@ -67,8 +67,15 @@ struct TNode {
     }
     size_t Cached(TTypesChain kind) const { return Link().ChainOf(kind)->GetCacheCount(); }
 
-    // Every chain and fast-index file with its bytes, by name.
+    // Every chain and fast-index file with its bytes, by name, after every
+    // chain wrote its index files (which otherwise follow at checkpoints).
     std::map<std::string, TBytes> Files() const {
+        for (uint8_t k = 0; k <= static_cast<uint8_t>(TTypesChain::Mined); ++k) {
+            TBaseChain* chain = Link().ChainOf(static_cast<TTypesChain>(k));
+            if (chain) {
+                EXPECT_TRUE(chain->Close());
+            }
+        }
         std::map<std::string, TBytes> files;
         for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
             if (e.is_regular_file() && e.path().string().find("/logs") == std::string::npos &&
