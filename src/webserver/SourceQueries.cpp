@@ -1,0 +1,437 @@
+// The query answers of the data source.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "AppCore/AmountText.h"
+#include "platform/Clock.h"
+#include "webserver/JsonAnswer.h"
+#include "webserver/RouteRules.h"
+#include "webserver/SourceData.h"
+#include "webserver/SourceGuard.h"
+#include "webserver/Utf8Text.h"
+#include "webserver/WebDateTime.h"
+
+namespace {
+
+constexpr uint64_t kNoAccount = ~uint64_t{0};
+
+std::string Text(const THash& h) { return h.ToString(); }
+template <class R>
+std::string Trimmed(const R& record) {
+    return TrimText(record.ToString());
+}
+
+// A symbol names a token only when it fits the five bytes of a symbol.
+std::optional<TSymbol> SymbolOf(const std::string& text) {
+    if (text.size() > TSymbol::Size) return std::nullopt;
+    return TSymbol::FromString(text);
+}
+
+int64_t ReadInt64(const std::string& s) {
+    int64_t v = 0;
+    std::from_chars(s.data(), s.data() + s.size(), v);
+    return v;
+}
+
+// The amount text of a value in whole units that the facade gives as a double.
+std::string AmountTextOfVolume(double volume, uint64_t decimals) {
+    const double units = std::round(volume * std::pow(10.0, static_cast<double>(decimals)));
+    const uint64_t u = units <= 0 || !std::isfinite(units) ? 0 : units >= 1.8446744073709552e19 ? UINT64_MAX : static_cast<uint64_t>(units);
+    return FormatAmount(u, static_cast<unsigned>(decimals));
+}
+
+double VolumeOf(uint64_t amount, uint64_t decimals) {
+    return static_cast<double>(amount) / std::pow(10.0, static_cast<double>(decimals));
+}
+
+TJsonAnswer TransferItem(const TTransHistoryItem& h, bool timeFirst) {
+    TJsonAnswer j;
+    if (timeFirst) j["unix_time"] = h.datetime;
+    if (!timeFirst) j["hash"] = Text(h.Hash);
+    j["block_number"] = JsonFromUInt64(h.block_number);
+    if (!timeFirst) j["unix_time"] = h.datetime;
+    j["from"] = Text(h.Afrom);
+    j["to"] = Text(h.Ato);
+    if (timeFirst) j["hash"] = Text(h.Hash);
+    j["token"] = Trimmed(h.Token);
+    j["sent"] = h.sentstr;
+    j["received"] = h.sentstr;
+    j["fee"] = 0;
+    return j;
+}
+
+// Symbols compared without regard to letter case; the first spelling stays.
+struct TCaseless {
+    bool operator()(const std::string& a, const std::string& b) const { return LowerAscii(a) < LowerAscii(b); }
+};
+using TSymbolSet = std::set<std::string, TCaseless>;
+
+TStrings ExpandAll(const TStrings& tokens, IChainQueries& q) {
+    if (tokens.empty() || tokens.front() != "ALL") return tokens;
+    TStrings all;
+    for (const TTokensInfoV0& t : q.TryGetTokenInfoAll()) all.push_back(TrimText(UpperAscii(t.Symbol.ToString())));
+    return all;
+}
+
+}  // namespace
+
+TJsonAnswer TBlockChainSource::CheckTransaction(const std::string& FOwnerSign) {
+    return GuardedAnswer("CheckTransaction", [&](TJsonAnswer& a) {
+        const TStrings r = FQueries.TryGetTransInfoByOwnerSign(FOwnerSign);
+        a["success"] = true;
+        if (r.size() < 13) {
+            a["status"] = "not confirmed or does not exist";
+            return;
+        }
+        const uint64_t token = static_cast<uint64_t>(ReadInt64(r[10]));
+        a["status"] = "confirmed";
+        a["owner_sign"] = r[0];
+        a["unix_time"] = r[2];
+        a["from"] = Text(FQueries.TryGetAccountAddress(static_cast<uint64_t>(ReadInt64(r[4]))));
+        a["to"] = Text(FQueries.TryGetAccountAddress(static_cast<uint64_t>(ReadInt64(r[6]))));
+        a["amount"] = FormatAmount(static_cast<uint64_t>(ReadInt64(r[8])),
+                                   static_cast<unsigned>(FQueries.TryGetTokenDecimals(token)));
+        a["token"] = Trimmed(FQueries.TryGetTokenSymbol(token));
+        a["hash"] = r[12];
+    });
+}
+
+TJsonAnswer TBlockChainSource::CheckQM(const std::string& Address) {
+    return GuardedAnswer("CheckQM", [&](TJsonAnswer& a) {
+        const THash h = THash::FromString(Address);
+        if (FQueries.CheckAddress(h)) a["qm_holder"] = FQueries.TryGetFunctionAboutOwningQM(FQueries.TryGetAccountID(h));
+    });
+}
+
+TJsonAnswer TBlockChainSource::GetAccBalances(const std::string& Address) {
+    return GuardedAnswer("GetAccBalances", [&](TJsonAnswer& a) {
+        const uint64_t id = FQueries.TryGetAccountID(THash::FromString(Address));
+        const bool registered = id != kNoAccount;
+        a["success"] = registered;
+        if (!registered) {
+            a["error"] = "wallet is not exists";
+            return;
+        }
+        const auto rows = WebCall(3, {UInt64Text(id)});
+        if (!rows) return;
+        TJsonAnswer balances = TJsonAnswer::array();
+        for (size_t i = 0; i + 1 < rows->size(); i += 3)
+            balances.push_back(TJsonAnswer{{"symbol", TrimText((*rows)[i])}, {"value", (*rows)[i + 1]}});
+        a["balances"] = std::move(balances);
+    });
+}
+
+TJsonAnswer TBlockChainSource::GetAccData(const std::string& Address, const TStrings& Tokens) {
+    return GuardedAnswer("GetAccData", [&](TJsonAnswer& a) {
+        const THash h = THash::FromString(Address);
+        const bool ok = FQueries.CheckAddress(h);
+        a["success"] = ok;
+        if (!ok) {
+            a["error"] = "wallet is not exists";
+            return;
+        }
+        const THash account = FQueries.TryGetAccountInfo(h).Address;
+        const uint64_t id = FQueries.TryGetAccountID(h);
+        a["address"] = Text(account);
+        a["id"] = JsonFromUInt64(id);
+        // How often each upper-cased symbol was asked for.
+        std::map<std::string, int64_t> asked;
+        for (const std::string& t : ExpandAll(Tokens, FQueries)) ++asked[UpperAscii(t)];
+        const auto history = FQueries.TryGetTransactionHistoryItems(id, 0, platform::UnixSecondsNow() + 1);
+        std::set<std::string> seen;
+        int64_t count = 0;
+        for (const TTransHistoryItem& item : history) {
+            const auto it = asked.find(UpperAscii(Trimmed(item.Token)));
+            if (it == asked.end()) continue;
+            seen.insert(it->first);
+            count += it->second;
+        }
+        a["trans_count"] = count;
+        a["tokens_count"] = JsonFromUInt64(FQueries.TryGetAccTokensCount(Address));
+        if (seen.size() != 1) return;
+        const std::string s = *seen.begin();
+        const auto symbol = SymbolOf(s);
+        const uint64_t decimals = symbol ? FQueries.TryGetTokenDecimals(FQueries.TryGetTokenID(*symbol)) : 0;
+        uint64_t sent = 0, received = 0;
+        for (const TTransHistoryItem& item : history) {
+            if (UpperAscii(Trimmed(item.Token)) != s) continue;
+            const uint64_t units = ReadAmount(item.sentstr, static_cast<unsigned>(decimals)).value_or(0);
+            if (item.Afrom == account)
+                sent += units;
+            else if (item.Ato == account)
+                received += units;
+        }
+        a["symbol"] = s;
+        a["received"] = FormatAmount(received, static_cast<unsigned>(decimals));
+        a["sent"] = FormatAmount(sent, static_cast<unsigned>(decimals));
+        a["balance"] = FQueries.TryGetBalanceString(h, s);
+    });
+}
+
+TJsonAnswer TBlockChainSource::GetAccDataDetails(const std::string& Tab, const std::string& Address,
+                                                 const TStrings& Tokens, int32_t PageID, int32_t Count,
+                                                 TTransType TransType, const std::string& DateFrom,
+                                                 const std::string& DateTo) {
+    return GuardedAnswer("GetAccDataDetails", [&](TJsonAnswer& a) {
+        const THash h = THash::FromString(Address);
+        const bool ok = FQueries.CheckAddress(h);
+        a["success"] = ok;
+        if (!ok) {
+            a["error"] = "wallet is not exists";
+            return;
+        }
+        const THash account = FQueries.TryGetAccountInfo(h).Address;
+        const uint64_t id = FQueries.TryGetAccountID(h);
+        std::map<std::string, int64_t> times;
+        for (const std::string& t : ExpandAll(Tokens, FQueries)) ++times[UpperAscii(t)];
+        const int64_t now = platform::UnixSecondsNow();
+        const int64_t from = DateFrom.empty() ? 0 : WebDateTimeToUnix(DateFrom).value_or(0);
+        const int64_t to = DateTo.empty() ? now + 1 : WebDateTimeToUnix(DateTo).value_or(now) + 1;
+        const auto history = FQueries.TryGetTransactionHistoryItems(id, 0, now + 1);
+
+        std::vector<const TTransHistoryItem*> selection;
+        TSymbolSet symbols;
+        int64_t maxSel = 0, minSel = now + 1, maxEver = 0, minEver = now + 1;
+        for (const TTransHistoryItem& item : history) {
+            const auto it = times.find(UpperAscii(Trimmed(item.Token)));
+            if (it == times.end()) continue;
+            // Once per matching entry of the token list.
+            for (int64_t k = 0; k < it->second; ++k) {
+                const bool direction = TransType == TTransType::All ||
+                                       (TransType == TTransType::Incoming && item.Ato == account) ||
+                                       (TransType == TTransType::Outgoing && item.Afrom == account);
+                if (item.datetime >= from && item.datetime <= to && direction) {
+                    selection.push_back(&item);
+                    symbols.insert(Trimmed(item.Token));
+                    maxSel = std::max(maxSel, item.datetime);
+                    minSel = std::min(minSel, item.datetime);
+                }
+                maxEver = std::max(maxEver, item.datetime);
+                minEver = std::min(minEver, item.datetime);
+            }
+        }
+        if (Tab == "transactions") {
+            TJsonAnswer list = TJsonAnswer::array();
+            PageOf(selection.size(), PageID, Count, false).ForEach([&](size_t i) {
+                list.push_back(TransferItem(*selection[i], true));
+            });
+            if (!history.empty()) {
+                a["earlier_trans_unix_date"] = maxSel;
+                a["latest_trans_unix_date"] = minSel;
+                a["earlier_trans_unix_date_ever"] = maxEver;
+                a["latest_trans_unix_date_ever"] = minEver;
+            }
+            a["trans_count"] = selection.size();
+            a["list"] = std::move(list);
+        } else if (Tab == "tokens") {
+            const std::vector<std::string> sorted(symbols.begin(), symbols.end());
+            TJsonAnswer list = TJsonAnswer::array();
+            PageOf(sorted.size(), PageID, Count, true).ForEach([&](size_t i) {
+                const std::string& s = sorted[i];
+                const auto symbol = SymbolOf(s);
+                const uint64_t tid = symbol ? FQueries.TryGetTokenID(*symbol) : 0;
+                const uint64_t decimals = FQueries.TryGetTokenDecimals(tid);
+                TJsonAnswer item;
+                item["token"] = s;
+                item["balance"] = FQueries.TryGetBalanceString(h, s);
+                item["sent"] = AmountTextOfVolume(FQueries.TryGetSentAmountAllTime(id, tid), decimals);
+                item["received"] = AmountTextOfVolume(FQueries.TryGetReceivedAmountAllTime(id, tid), decimals);
+                item["trans_count"] = JsonFromUInt64(FQueries.TryGetTransCount(id, tid));
+                list.push_back(std::move(item));
+            });
+            a["tokens_count"] = sorted.size();
+            a["list"] = std::move(list);
+        }
+    });
+}
+
+TJsonAnswer TBlockChainSource::GetTokenListData(const std::string& Address) {
+    return GuardedAnswer("GetTokenListData", [&](TJsonAnswer& a) {
+        const THash h = THash::FromString(Address);
+        const bool ok = FQueries.CheckAddress(h);
+        a["success"] = ok;
+        if (!ok) {
+            a["error"] = "wallet is not exists";
+            return;
+        }
+        const auto history = FQueries.TryGetTransactionHistoryItems(FQueries.TryGetAccountID(h), 0, INT64_MAX);
+        std::vector<std::string> order;
+        std::set<std::string> seen;
+        for (const TTransHistoryItem& item : history) {
+            std::string s = Trimmed(item.Token);
+            if (seen.insert(s).second) order.push_back(std::move(s));
+        }
+        TJsonAnswer letters = TJsonAnswer::array();
+        for (char L = 'A'; L <= 'Z'; ++L) {
+            TJsonAnswer tokens = TJsonAnswer::array();
+            for (const std::string& s : order) {
+                if (s.empty() || s.front() != L) continue;
+                tokens.push_back(TJsonAnswer{{"symbol", s}, {"name", Trimmed(FQueries.TryGetTokenInfo(s).Name)}});
+            }
+            letters.push_back(TJsonAnswer{{std::string(1, L), std::move(tokens)}});
+        }
+        a["tokens"] = std::move(letters);
+    });
+}
+
+TJsonAnswer TBlockChainSource::GetTransData(const std::string& Hash) {
+    return GuardedAnswer("GetTransData", [&](TJsonAnswer& a) {
+        const TTransHistoryItem h = FQueries.TryGetTransInfo(THash::FromString(Hash));
+        a["success"] = h.datetime != 0;
+        if (h.datetime == 0) {
+            a["error"] = "transaction is not exists";
+            return;
+        }
+        a.update(TransferItem(h, false));
+    });
+}
+
+TJsonAnswer TBlockChainSource::GetTokenInfoData(const std::string& Symbol) {
+    constexpr std::string_view kProc = "SourceData.GetTokenInfoData";
+    return GuardedAnswer("GetTokenInfoData", [&](TJsonAnswer& a) {
+        WebServerLog.DoAlert(kProc, "procedureEnter");
+        WebServerLog.DoAlert(kProc, "TryCheckIfTokenExists");
+        const auto symbol = SymbolOf(Symbol);
+        const bool found = symbol && FQueries.TryCheckIfTokenExists(*symbol);
+        a["success"] = found;
+        if (!found) {
+            a["error"] = "token is not exists";
+            return;
+        }
+        WebServerLog.DoAlert(kProc, "TryGetTokenInfo");
+        const TTokensInfoV0 info = FQueries.TryGetTokenInfo(Symbol);
+        WebServerLog.DoAlert(kProc, "TryGetTokenOwners");
+        const size_t owners = FQueries.TryGetTokenOwners(*symbol).size();
+        WebServerLog.DoAlert(kProc, "TryGetTokenTransCount");
+        const uint64_t transfers = FQueries.TryGetTokenTransCount(*symbol);
+        WebServerLog.DoAlert(kProc, "GetVolumeFromAmount");
+        a["owner_id"] = JsonFromUInt64(info.Owner);
+        a["name"] = Trimmed(info.Name);
+        a["symbol"] = Trimmed(info.Symbol);
+        a["decimals"] = JsonFromUInt64(info.Decimals);
+        a["volume"] = JsonFromDouble(VolumeOf(info.Volume, info.Decimals));
+        a["unix_time"] = info.UnixTime;
+        a["trans_count"] = JsonFromUInt64(transfers);
+        a["owners_count"] = owners;
+        WebServerLog.DoAlert(kProc, "procedureLeave");
+    });
+}
+
+TJsonAnswer TBlockChainSource::GetWalletBalance(const std::string& Address, const std::string& Token) {
+    return GuardedAnswer("GetWalletBalance", [&](TJsonAnswer& a) {
+        const THash h = THash::FromString(Address);
+        if (!FQueries.CheckAddress(h)) {
+            a["success"] = false;
+            a["error"] = "address is not exists";
+            return;
+        }
+        const std::string b = SymbolOf(Token) ? FQueries.TryGetBalanceString(h, Token) : std::string();
+        a["success"] = !b.empty();
+        if (b.empty()) {
+            a["error"] = "token is not exists";
+            return;
+        }
+        a["wallet"] = Address;
+        a["token"] = Token;
+        a["balance"] = b;
+    });
+}
+
+TJsonAnswer TBlockChainSource::GetTokenTransactions(const std::string& Tab, const std::string& Symbol,
+                                                    int32_t PageID, int32_t Count) {
+    return GuardedAnswer("GetTokenTransactions", [&](TJsonAnswer& a) {
+        const auto symbol = SymbolOf(Symbol);
+        const bool found = symbol && FQueries.TryCheckIfTokenExists(*symbol);
+        a["success"] = found;
+        if (!found) {
+            a["error"] = "token is not exists";
+            return;
+        }
+        TJsonAnswer list = TJsonAnswer::array();
+        if (Tab == "transactions") {
+            const auto transfers = FQueries.TryGetAllTransactionsBySymbol(*symbol);
+            PageOf(transfers.size(), PageID, Count, false).ForEach([&](size_t i) {
+                list.push_back(TransferItem(transfers[i], true));
+            });
+        } else if (Tab == "owners") {
+            const auto owners = FQueries.TryGetTokenOwners(*symbol);
+            PageOf(owners.size(), PageID, Count, false).ForEach([&](size_t i) {
+                const THash& owner = owners[i].Address;
+                TJsonAnswer item;
+                item["id"] = JsonFromUInt64(FQueries.TryGetAccountID(owner));
+                item["address"] = Text(owner);
+                item["reg_unix_date"] = FQueries.TryGetAccRegDate(owner);
+                item["balance"] = FQueries.TryGetBalanceString(owner, Symbol);
+                list.push_back(std::move(item));
+            });
+        } else {
+            return;
+        }
+        a["list"] = std::move(list);
+    });
+}
+
+TJsonAnswer TBlockChainSource::GetStatisticsData(const std::string& Tab, const std::string& DateFrom,
+                                                 const std::string& DateTo, int64_t Step) {
+    return GuardedAnswer("GetStatisticsData", [&](TJsonAnswer& a) {
+        const int64_t now = platform::UnixSecondsNow();
+        const int64_t from = DateFrom.empty() ? now - 168 * 3600 : WebDateTimeToUnix(DateFrom).value_or(now);
+        const int64_t to = DateTo.empty() ? now : WebDateTimeToUnix(DateTo).value_or(now);
+        TJsonAnswer list = TJsonAnswer::array();
+        if (Tab == "validators" && Step > 0 && to >= from) {
+            // At most kMaxStatisticsBuckets buckets, whatever the caller asks.
+            const int64_t n = std::min<int64_t>((to - from) / Step, kMaxStatisticsBuckets - 1);
+            for (int64_t i = 0; i <= n; ++i) list.push_back(TJsonAnswer{{"unix_time", from + i * Step + 1}, {"count", 1}});
+        }
+        a["success"] = true;
+        a["list"] = std::move(list);
+    });
+}
+
+TJsonAnswer TBlockChainSource::GetMiningData() {
+    return GuardedAnswer("GetMiningData", [&](TJsonAnswer& a) {
+        a["success"] = true;
+        a["next_mining_date"] = FQueries.TryGetLastMined() + 604800;
+        a["QM_count"] = JsonFromUInt64(FQueries.TryGetCountQM());
+        const uint64_t coin = FQueries.TryGetTokenID(TSymbol::FromString("TVRC"));
+        const double issued = VolumeOf(RawBalance(0, coin), FQueries.TryGetTokenDecimals(coin));
+        a["TVRC_in_circulation"] = JsonFromDouble(42000000.0 - issued);
+    });
+}
+
+TJsonAnswer TBlockChainSource::GetServiceData(const std::string& Name) {
+    return GuardedAnswer("GetServiceData", [&](TJsonAnswer& a) {
+        const uint64_t id = Name.size() <= TName::Size ? FQueries.TryGetServiceID(Name) : 0;
+        if (id == 0) {
+            a["success"] = false;
+            a["error"] = "the service with the specified name does not exist";
+            return;
+        }
+        TJsonAnswer data = TJsonAnswer::array();
+        for (const TServiceResultV0& r : FQueries.TryGetServiceDataByID(id)) {
+            const TServiceResultInfoV0& info = r.ServiceResultInfo;
+            const std::string text(reinterpret_cast<const char*>(info.Data.data()), info.Data.size());
+            data.push_back(TJsonAnswer{{"id", JsonFromUInt64(info.ID)}, {"unix_time", info.UnixTime}, {"data", TrimText(text)}});
+        }
+        a["success"] = true;
+        a["data_array"] = std::move(data);
+    });
+}
+
+TJsonAnswer TBlockChainSource::GetServiceInfo(const std::string& Name) {
+    return GuardedAnswer("GetServiceInfo", [&](TJsonAnswer& a) {
+        const uint64_t id = Name.size() <= TName::Size ? FQueries.TryGetServiceID(Name) : 0;
+        a["result"] = id != 0;
+        if (id == 0) {
+            a["error"] = "the service with the specified name does not exist";
+            return;
+        }
+        const TServiceInfoV0 info = FQueries.TryGetServiceInfo(id);
+        a["name"] = Trimmed(info.Name);
+        a["owner_id"] = JsonFromUInt64(info.Owner);
+        a["unix_time"] = info.UnixTime;
+    });
+}
