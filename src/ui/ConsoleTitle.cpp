@@ -42,11 +42,10 @@ void TConsoleTitle::SetTitle(std::string_view text, uint8_t AModeTitle) {
     // control characters to the terminal.
     const std::string shown = EscapeConsoleText(FLastTitle);
     if (AModeTitle == mtOnlyOld) {
+        // A terminal whose title this program never set still shows its own.
         if (pushed_) {
             out_.Pop(shown);
             pushed_ = false;
-        } else {
-            out_.Set(shown);
         }
     } else {
         if (!pushed_) {

@@ -30,7 +30,8 @@ public:
 
     // The new title is FConsoleTitle + text (mtDefault and any value outside
     // the modes), FShortTitle + text (mtWithOld), the text (mtOnlyNew) or
-    // FConsoleTitle (mtOnlyOld, which puts the terminal's own title back).
+    // FConsoleTitle (mtOnlyOld, which puts the terminal's own title back and
+    // writes nothing when no title was shown since the last mtOnlyOld).
     void SetTitle(std::string_view text, uint8_t AModeTitle);
 
     std::string ConsoleTitle() const;

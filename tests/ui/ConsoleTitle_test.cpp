@@ -76,11 +76,12 @@ TEST(ConsoleTitle, ModesBuildTheTitleAndTheTerminalTitleIsPutBack) {
                                                    "pop a-very-long-console-title-of-30"}));
     EXPECT_EQ(title.FinalText(), title.DateTime() + "a-very-long-console-title-of-30\na-very-long-console-title-of-30");
 
-    // Put back without a saved title: nothing to pop.
+    // Put back when no title was shown: the terminal's own title is left as it is.
     TitleLog fresh;
-    TConsoleTitle untouched("", fresh.Output());
+    TConsoleTitle untouched("start", fresh.Output());
     untouched.SetTitle("", mtOnlyOld);
-    EXPECT_EQ(fresh.calls, std::vector<std::string>{"set "});
+    EXPECT_TRUE(fresh.calls.empty());
+    EXPECT_EQ(untouched.LastTitle(), "start");
 }
 
 TEST(ConsoleTitle, TitlesAreCutAndCarryNoControlCharacters) {
