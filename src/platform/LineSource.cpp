@@ -9,11 +9,12 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/Signals.h"
 #include "platform/SysCall.h"
 
 namespace platform {
 
-LineSource::LineSource(int fd) : fd_(fd) {
+LineSource::LineSource(int fd, int signalFd) : fd_(fd), signalFd_(signalFd) {
     wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wakeFd_ < 0) throw std::runtime_error(std::string("eventfd: ") + std::strerror(errno));
 }
@@ -22,7 +23,7 @@ LineSource::~LineSource() { ::close(wakeFd_); }
 
 LineSource& LineSource::Stdin() {
     // Never destroyed: a thread may still wait in it while the program ends.
-    static LineSource* const source = new LineSource(STDIN_FILENO);
+    static LineSource* const source = new LineSource(STDIN_FILENO, ShutdownSignalFd());
     return *source;
 }
 
@@ -68,7 +69,7 @@ LineSource::Result LineSource::Next(std::string& line, const std::stop_token& st
             Changed();
             return Result::Line;
         }
-        if (stop.stop_requested()) {
+        if (stop.stop_requested() || (waiter && signalled_)) {
             leave();
             return Result::Stopped;
         }
@@ -92,11 +93,13 @@ LineSource::Result LineSource::Next(std::string& line, const std::stop_token& st
                 return Result::End;
             }
             reading_ = true;
+            const bool watchSignal = signalFd_ >= 0 && !signalled_;
             lock.unlock();
-            const Fill fill = FillOnce(stop);
+            const Fill fill = FillOnce(stop, watchSignal);
             lock.lock();
             reading_ = false;
             if (fill == Fill::End) ended_ = true;
+            if (fill == Fill::Signal) signalled_ = true;
             Changed();
             continue;
         }
@@ -105,7 +108,7 @@ LineSource::Result LineSource::Next(std::string& line, const std::stop_token& st
     }
 }
 
-LineSource::Fill LineSource::FillOnce(const std::stop_token& stop) {
+LineSource::Fill LineSource::FillOnce(const std::stop_token& stop, bool watchSignal) {
     // Only this thread polls, so the wake descriptor is written for its stop alone.
     std::stop_callback onStop(stop, [this] {
         const uint64_t one = 1;
@@ -113,8 +116,8 @@ LineSource::Fill LineSource::FillOnce(const std::stop_token& stop) {
     });
     for (;;) {
         if (stop.stop_requested()) return Fill::Stopped;
-        pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-        const int rc = ::poll(fds, 2, -1);
+        pollfd fds[3] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}, {signalFd_, POLLIN, 0}};
+        const int rc = ::poll(fds, watchSignal ? 3 : 2, -1);
         if (rc < 0) {
             if (errno == EINTR) continue;
             return Fill::End;
@@ -124,6 +127,7 @@ LineSource::Fill LineSource::FillOnce(const std::stop_token& stop) {
             [[maybe_unused]] const ssize_t n = ::read(wakeFd_, &count, sizeof count);
         }
         if (stop.stop_requested()) return Fill::Stopped;
+        if (watchSignal && (fds[2].revents & POLLIN)) return Fill::Signal;
         if (fds[0].revents & POLLNVAL) return Fill::End;
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
             char chunk[4096];

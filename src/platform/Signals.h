@@ -12,4 +12,8 @@ void InstallShutdownSignals();
 // the flag is cleared.
 int TakeShutdownSignal();
 
+// A descriptor that becomes readable when the first shutdown signal comes and
+// stays readable; waits that must not hold up the exit poll it.
+int ShutdownSignalFd();
+
 }  // namespace platform

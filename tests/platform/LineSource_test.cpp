@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/eventfd.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -153,6 +154,35 @@ TEST(LineSource, WaitersAreServedInArrivalOrderAndEndTogether) {
     EXPECT_EQ(first, "1");
     EXPECT_EQ(second, "2");
     EXPECT_EQ(thirdResult, Result::End);
+}
+
+TEST(LineSource, AShutdownSignalEndsWaitsButNotTheReader) {
+    PipeInput in;
+    const int signalFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    ASSERT_GE(signalFd, 0);
+    {
+        platform::LineSource src(in.fds[0], signalFd);
+        std::vector<std::string> readerLines;
+        std::jthread reader([&](std::stop_token stop) {
+            std::string line;
+            while (src.ReadLine(line, stop) == Result::Line) readerLines.push_back(line);
+        });
+        std::string waited;
+        Result waitedResult = Result::Line;
+        std::thread waiter([&] { waitedResult = src.WaitLine(waited); });
+        WaitForWaiters(src, 1);
+        const uint64_t one = 1;
+        ASSERT_EQ(::write(signalFd, &one, sizeof one), 8);
+        waiter.join();
+        EXPECT_EQ(waitedResult, Result::Stopped);
+        // Later waits end at once; the commands still reach the reader.
+        EXPECT_EQ(src.WaitLine(waited), Result::Stopped);
+        in.Write("quit\n");
+        in.CloseWrite();
+        reader.join();
+        EXPECT_EQ(readerLines, std::vector<std::string>{"quit"});
+    }
+    ::close(signalFd);
 }
 
 }  // namespace

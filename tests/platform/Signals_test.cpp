@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -20,6 +21,10 @@ TEST(Signals, ShutdownSignalsOnlySetTheFlagFirstOneWins) {
     EXPECT_EQ(platform::TakeShutdownSignal(), 0);
     ASSERT_EQ(::raise(SIGINT), 0);
     EXPECT_EQ(platform::TakeShutdownSignal(), SIGINT);
+    // The descriptor stays readable once a signal has come.
+    pollfd p{platform::ShutdownSignalFd(), POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 0), 1);
+    EXPECT_EQ(::poll(&p, 1, 0), 1);
 }
 
 TEST(Signals, WritingToAClosedPipeFailsInsteadOfEndingTheProcess) {
