@@ -203,10 +203,12 @@ void TConsensusCore2::SetDefaultOratorInf(const TNodeInf& AValue) {
             return;
         }
         AddToIDList(TIDList::White, AValue.ID);
+        // The iteration restarts before the record is seen, so a step machine
+        // that starts stepping on it never stamps a step with the old number.
+        FIDIteration.store(0);
         SetDefaultOratorRecord(AValue);
         SetOratorInf(AValue);
         if (FParts.Net) FParts.Net->SetMainClient(client);
-        FIDIteration.store(0);
         Msg("SetDefaultOratorInf: " + AValue.ToLiteString(), tcAlert);
     } catch (...) {
     }

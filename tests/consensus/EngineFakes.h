@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -21,6 +22,7 @@
 #include "net/IClient.h"
 #include "net/Packet.h"
 #include "platform/Clock.h"
+#include "platform/Console.h"
 #include "wallet/WalletCore.h"
 
 // A consensus frame as it left the engine: wrapped into a peer packet.
@@ -44,6 +46,7 @@ public:
     int32_t GetBadSendCount() const override { return 0; }
     void DoLog(std::string_view, std::string_view) override {}
     int32_t SendMessage(TByteView AData) override {
+        ++entered_;
         std::unique_lock lock(mu_);
         cv_.wait(lock, [this] { return !hold_; });
         sent_.emplace_back(AData.begin(), AData.end());
@@ -81,6 +84,8 @@ public:
         return sent_;
     }
     int Sends() const { return sends_.load(); }
+    // Sends begun, held ones included.
+    int Entered() const { return entered_.load(); }
     int Disconnects() const { return disconnects_.load(); }
 
 private:
@@ -92,6 +97,7 @@ private:
     int32_t result_ = 10;
     std::vector<TBytes> sent_;
     std::atomic<int> sends_{0};
+    std::atomic<int> entered_{0};
     std::atomic<int> disconnects_{0};
 };
 
@@ -109,6 +115,7 @@ public:
     std::shared_ptr<IClient> ConnectToValidator(uint64_t AID, const std::string& AAddress, uint16_t APort) override {
         std::lock_guard lock(mu);
         dialled.push_back(AAddress + ":" + std::to_string(APort));
+        if (onDial) onDial(AID);
         auto it = links.find(AID);
         return it == links.end() ? nullptr : it->second;
     }
@@ -124,6 +131,7 @@ public:
     std::vector<TBytes> toClients;
     std::vector<std::string> dialled;
     std::shared_ptr<IClient> mainClient;
+    std::function<void(uint64_t)> onDial;  // runs on every dial, before the answer
 };
 
 class FakeChain : public IEngineChain {
@@ -266,7 +274,7 @@ inline const TestKeys& OwnKeys() {
 // An engine for validator 5 on a manual clock, over fakes; validators 7 and 9
 // also hold the mining right.
 class EngineTest : public ::testing::Test {
-protected:
+public:
     static constexpr uint64_t Self = 5;
     static constexpr int64_t Start = 1'750'000'000'000;  // Unix ms
 
@@ -318,6 +326,7 @@ protected:
         links[AID] = client;
         Engine().Validators().ChangeOfID(AID, [&](TValidator& v) {
             v.Client = client;
+            v.Online = true;
             v.ValInf.ID = AID;
             v.ValInf.NetAddr = TNetAddr::FromString("10.0.0." + std::to_string(AID) + ":7001");
         });
