@@ -1,8 +1,11 @@
 // The activation thread's steps, its upkeep loop and the link events, run on
 // the test's own thread over fakes on a manual clock.
 #include "AppCore/Notifyer.h"
+#include "AppCore/Paths.h"
 #include "EngineFakes.h"
+#include "consensus/EngineAdapters.h"
 #include "consensus/EngineTimes.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -271,4 +274,36 @@ TEST_F(Activation, EndOfADownloadRereadsTheBlockCount) {
     Engine().EventEndDownloadBlocks(true);
     EXPECT_EQ(Engine().MainChainCountRead(), 640u);
     EXPECT_EQ(Lines().back(), "End download blocks. MainChainCount: 640");
+}
+
+TEST_F(Activation, KeyTestThroughTheWalletCore) {
+    TempFolder work;
+    const std::string savedWorkPath = WorkPath;
+    WorkPath = work.path.string();
+    Paths = PathsForNet(TNET::MAINNET);
+    std::filesystem::create_directories(work.path / ".main-cryptocontainer");
+    {
+        TWalletCore walletCore;
+        auto adapter = std::make_shared<TWalletCoreAdapter>(walletCore);
+        const auto activate = [&] {
+            engine.reset();
+            engine = std::make_unique<TConsensusCore2>(TEngineParts{net, chain, adapter, console, handler}, config,
+                                                       TPrivKey{}, TPubKey2{});
+            engine->SetServerIPv4("10.0.0.5");
+            engine->SetServerPort(7001);
+            engine->SetValID(Self);
+            engine->GetQMs();
+            return engine->Activate();
+        };
+        WalletID.store(Self);
+        EXPECT_EQ(activate(), TConsensusCore2::TActivation::Ended);  // no wallet open
+        ASSERT_TRUE(walletCore.TryCreateNewWallet("pass word"));
+        chain->keys[Self] = walletCore.CurrentWallet().PubKey;
+        WalletID.store(Self);
+        EXPECT_EQ(activate(), TConsensusCore2::TActivation::Running);
+        EXPECT_EQ(engine->PubKey().Data, walletCore.CurrentWallet().PubKey.ToBytes());
+        engine.reset();
+    }
+    Paths.store(nullptr);
+    WorkPath = savedWorkPath;
 }
