@@ -351,6 +351,10 @@ void TConsensusCore2::AddWaitBlocksCount(uint32_t AValue) {
     } while (!FWaitBlocksCount.compare_exchange_weak(old, sum));
 }
 
+void TConsensusCore2::AddReceivedWaitBlocks(uint32_t AValue) {
+    if (AValue < 0x8000'0000u) AddWaitBlocksCount(AValue);
+}
+
 TBytes TConsensusCore2::NewBlocks() const {
     std::lock_guard lock(FCSState);
     return FNewBlocks;

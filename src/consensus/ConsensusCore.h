@@ -312,6 +312,9 @@ public:
     uint32_t WaitBlocksCount() const { return FWaitBlocksCount.load(); }
     // Adds to the step-5 extension; saturates at the largest 32-bit value.
     void AddWaitBlocksCount(uint32_t AValue);
+    // A count an orator announced: 2^31 or more is a negative count sent as
+    // its unsigned value and adds nothing.
+    void AddReceivedWaitBlocks(uint32_t AValue);
     uint64_t CountNewBlocks() const { return FCountNewBlocks.load(); }
     void SetCountNewBlocks(uint64_t AValue) { FCountNewBlocks.store(AValue); }
     TBytes NewBlocks() const;

@@ -213,9 +213,13 @@ TEST_F(StepMachine, StepFiveLimitGrowsWithTheAnnouncedBlocksWithoutWrapping) {
     EXPECT_EQ(Step(), 6);
 }
 
-TEST_F(StepMachine, AnnouncedBlocksSaturate) {
-    Engine().AddWaitBlocksCount(UINT32_MAX - 1);
-    Engine().AddWaitBlocksCount(5);
+TEST_F(StepMachine, AnnouncedBlocksSaturateAndNegativeCountsAddNothing) {
+    Engine().AddReceivedWaitBlocks(0x8000'0000u);
+    Engine().AddReceivedWaitBlocks(UINT32_MAX);  // -1 as sent
+    EXPECT_EQ(Engine().WaitBlocksCount(), 0u);
+    Engine().AddReceivedWaitBlocks(0x7FFF'FFFFu);
+    Engine().AddReceivedWaitBlocks(0x7FFF'FFFFu);
+    Engine().AddReceivedWaitBlocks(0x7FFF'FFFFu);
     EXPECT_EQ(Engine().WaitBlocksCount(), UINT32_MAX);
 }
 
