@@ -113,6 +113,10 @@ bool TSocket::Close() {
     return true;
 }
 
+void TSocket::ShutdownSend() {
+    if (!closed_) ::shutdown(fd_, SHUT_WR);
+}
+
 TSocket::TSendResult TSocket::Send(TByteView AHead, TByteView ABody, TClock::time_point ADeadline) {
     TSendResult r;
     iovec iov[2] = {{const_cast<uint8_t*>(AHead.data()), AHead.size()},

@@ -40,6 +40,9 @@ public:
     // Shuts the socket down; true for the call that did it.
     bool Close();
     bool Closed() const { return closed_.load(); }
+    // Ends this side's sending after what was sent (the peer reads it, then
+    // the end) and keeps receiving; the socket stays open.
+    void ShutdownSend();
 
     // The peer's address and port, read when the socket was made.
     const std::string& RemoteIP() const { return remoteIP_; }
