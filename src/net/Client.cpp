@@ -260,8 +260,8 @@ void TClient::CheckConnect() {
 
 int32_t TClient::SendMessage(TByteView AData) {
     const auto deadline = TSocket::TClock::now() + FTimings.SendWait;
-    std::unique_lock send(FCSSend, std::defer_lock);
-    if (!send.try_lock_until(deadline)) {
+    TSendLockHold send(FCSSend, deadline);
+    if (!send.Held()) {
         const int32_t bad = ++FBadSendCount;
         Log(".SendMessage", "IDNode: " + Id() + " <<< not FCSSend.TryEnter >>> BadSendCount: " + std::to_string(bad));
         return -1;
@@ -292,12 +292,12 @@ int32_t TClient::SendMessage(TByteView AData) {
                                    " SndMsg ERROR: " + text);
         // A failed or timed-out send leaves the link unusable: Disconnect
         // closes it and raises the disconnect events.
-        send.unlock();
+        send.Release();
         Disconnect(false);
     } catch (const std::exception& e) {
         r = -100;
         Log(".SendMessage", "ESocketError CodeError: 0 IDNode: " + Id() + " SndMsg ERROR: " + e.what());
-        if (send.owns_lock()) send.unlock();
+        send.Release();
         Disconnect(false);
     }
     FBadSendCount += 2;

@@ -22,6 +22,7 @@
 #include "net/FrameCutter.h"
 #include "net/IClient.h"
 #include "net/ReconnectThread.h"
+#include "net/SendLock.h"
 #include "net/Socket.h"
 
 class TClient : public IClient, public std::enable_shared_from_this<TClient> {
@@ -142,7 +143,7 @@ private:
 
     std::mutex FCSCallBack;          // a whole receive completion
     std::recursive_mutex FCSConnect; // a whole connect attempt
-    std::timed_mutex FCSSend;        // one frame at a time on the wire
+    TSendLock FCSSend;               // one frame at a time on the wire
     std::recursive_mutex FCSHandle;  // each call of the command handler
 
     std::unique_ptr<TReconnectThread> FAutoReconnect;

@@ -149,13 +149,13 @@ int32_t TConnectedClient::SocketSend(TByteView AHead, TByteView ABody) {
     const auto deadline = TSocket::TClock::now() + std::chrono::milliseconds(FSendTimeout.load());
     std::string failure;
     int code = 0;
-    std::unique_lock lock(FCSSend, std::defer_lock);
     TSocket::TSendResult r;
-    if (!lock.try_lock_until(deadline)) {
+    TSendLockHold lock(FCSSend, deadline);
+    if (!lock.Held()) {
         r.TimedOut = true;
     } else {
         r = FSocket->Send(AHead, ABody, deadline);
-        lock.unlock();
+        lock.Release();
     }
     if (r.Complete) {
         FBadSendCount = 0;

@@ -17,6 +17,7 @@
 #include "AppCore/Logs.h"
 #include "net/FrameCutter.h"
 #include "net/IClient.h"
+#include "net/SendLock.h"
 #include "net/Socket.h"
 
 class TConnectedClient : public IClient, public std::enable_shared_from_this<TConnectedClient> {
@@ -107,5 +108,5 @@ private:
     // Held around each frame-handler call.
     std::recursive_mutex FCSHandle;
     // One frame at a time on the wire.
-    std::timed_mutex FCSSend;
+    TSendLock FCSSend;
 };

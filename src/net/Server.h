@@ -55,7 +55,8 @@ protected:
     // Arms one accept, or the retry timer; needs FCSAcceptCallback.
     void BeginAccept();
     void ArmRetry();
-    void AcceptCallback(const asio::error_code& ec, asio::ip::tcp::socket ASocket);
+    // The accept completion; a subclass may take its sockets its own way.
+    virtual void AcceptCallback(const asio::error_code& ec, asio::ip::tcp::socket ASocket);
     // Ends one pending operation; needs FCSAcceptCallback.
     void OperationDone();
 

@@ -17,6 +17,8 @@ struct AcceptedFixture : ::testing::Test {
     std::shared_ptr<RecordingHandler> handler = std::make_shared<RecordingHandler>();
     std::unique_ptr<TNetCore> core;
     EventCount disconnects;
+    // The core goes first: its shutdown still raises events into the fixture.
+    ~AcceptedFixture() override { core.reset(); }
 
     void StartCore(TStrings approved = {}, std::chrono::milliseconds sendWait = 5000ms) {
         TNetOptions o;
@@ -216,14 +218,41 @@ TEST_F(AcceptedFixture, ASecondCoreOnAnotherThreadIsRefused) {
     EXPECT_EQ(error, "TNetCore.Create not _CSNetCore.TryEnter");
 }
 
+TEST_F(AcceptedFixture, PoolGrowsWhileEveryWorkerIsBusy) {
+    StartCore();
+    // Six handlers that each wait for all six to run at once: four workers
+    // alone would never get there.
+    constexpr int kPeers = 6;
+    std::mutex mu;
+    std::condition_variable cv;
+    int inside = 0;
+    bool together = false;
+    handler->onFrame = [&](const std::shared_ptr<IClient>&, const TBytes&) {
+        std::unique_lock lock(mu);
+        if (++inside == kPeers) together = true;
+        cv.notify_all();
+        cv.wait_for(lock, kEventWait, [&] { return together; });
+    };
+    std::vector<RawSocket> peers;
+    for (int i = 0; i < kPeers; ++i) {
+        peers.push_back(RawSocket::Connect(core->ServerPort()));
+        ASSERT_TRUE(peers.back().SendAll(Frame(Text("wait"))));
+    }
+    ASSERT_TRUE(handler->WaitFor([&] { return handler->frames.size() == kPeers; }));
+    EXPECT_TRUE(together);
+    EXPECT_GT(core->Pool()->Workers(), 4u);
+    EXPECT_LE(core->Pool()->Workers(), 64u);
+}
+
 TEST_F(AcceptedFixture, DestroyWithFramesInFlight) {
     StartCore({}, 200ms);
     handler->onFrame = [](const std::shared_ptr<IClient>& from, const TBytes& f) { from->SendMessage(f); };
     std::atomic<bool> stop{false};
     std::vector<std::thread> peers;
+    const uint16_t port = core->ServerPort();
     for (int i = 0; i < 4; ++i) {
         peers.emplace_back([&, i] {
-            RawSocket s = RawSocket::Connect(core->ServerPort());
+            RawSocket s = RawSocket::Connect(port);
             const TBytes f = Frame(TBytes(1000 + 3000 * i, static_cast<uint8_t>(i)));
             while (!stop && s.SendAll(f)) {
             }
