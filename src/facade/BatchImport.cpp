@@ -108,7 +108,7 @@ bool TMemoryChains::SetNewBlocks(std::string& AError) {
     if (FarrayChainPair.empty()) return false;
 
     TMainChain& mainChain = *FLinkChain.MainChain;
-    TAccountKeys keys(FLinkChain);
+    TBlockChecks checks(FLinkChain);
     // The main blocks this import wrote, in order, and the sub-chains it
     // wrote to: what the end of the import flushes.
     std::vector<TBlockRef> mainWritten;
@@ -126,7 +126,7 @@ bool TMemoryChains::SetNewBlocks(std::string& AError) {
                 break;
             }
             const uint64_t n = main->Header.IDBlock;
-            if (!fnCheckBlock(FLinkChain, keys, *main, reason)) {
+            if (!fnCheckBlock(FLinkChain, checks, *main, reason)) {
                 FLog.DoError(kSetNewBlocks, "fnCheckBlock(MainBlock) ERROR: " + reason);
                 AError = reason;
                 ok = false;
@@ -146,7 +146,7 @@ bool TMemoryChains::SetNewBlocks(std::string& AError) {
                 break;
             }
             // Both blocks are checked before either is written.
-            if (chain && !fnCheckBlock(FLinkChain, keys, *chain, reason)) {
+            if (chain && !fnCheckBlock(FLinkChain, checks, *chain, reason)) {
                 FLog.DoError(kSetNewBlocks, "fnCheckBlock(ChainBlock) ERROR: " + reason);
                 AError = reason;
                 ok = false;
@@ -162,7 +162,10 @@ bool TMemoryChains::SetNewBlocks(std::string& AError) {
                 break;
             }
             const bool mainNew = mainChain.GetLastBlockID() > mainBefore;
-            if (mainNew) mainWritten.push_back(main);
+            if (mainNew) {
+                mainWritten.push_back(main);
+                checks.Written(*main);
+            }
             if (!chain) {
                 AError = " ChainBlock = nil MainBlock Header: " + main->Header.ToString();
                 FLog.DoAlert(kSetNewBlocks, "ALERT: " + AError);
@@ -173,6 +176,7 @@ bool TMemoryChains::SetNewBlocks(std::string& AError) {
             const bool written = WriteBlockToChain(FLinkChain, chain.get(), reason);
             const bool subNew = sub && sub->GetLastBlockID() > subBefore;
             if (subNew && std::find(touched.begin(), touched.end(), sub) == touched.end()) touched.push_back(sub);
+            if (subNew) checks.Written(*chain);
             if (!written) {
                 AError = reason;
                 FLog.DoError(kSetNewBlocks, "ChainBlock ERROR: " + reason);

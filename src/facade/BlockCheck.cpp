@@ -32,26 +32,38 @@ THash ChainedHash(const THash& APreviousHash, const TBaseBlock& ABlock) {
 
 // The signature tests of a new block numbered 3 or more: "" when it passes,
 // else the reason.
-std::string WitnessReason(const TLinkChain& ALinkChain, TAccountKeys& AKeys, const TBaseBlock& ABlock,
+bool CheckSignature(const TBaseBlock& ABlock, const TPublicKey& APublicKey, const THash& APreviousHash,
+                    TBlockChecks* AChecks) {
+    const THeader& h = ABlock.Header;
+    if (h.VersionData == 1 && (h.TypeBlock == TTypesChain::Main || h.TypeBlock == TTypesChain::Transfers))
+        return StatementCovers(
+            AChecks ? AChecks->Statement(h.WitnessID, APublicKey, h.Sign) : OpenRangeStatement(APublicKey, h.Sign),
+            h.WitnessID, h.TypeBlock, h.IDBlock);
+    if (h.VersionData != 0) return false;
+    return !APublicKey.IsEmpty() && CheckDigest(APublicKey.View(), ChainedHash(APreviousHash, ABlock), h.Sign);
+}
+
+std::string WitnessReason(const TLinkChain& ALinkChain, TBlockChecks& AChecks, const TBaseBlock& ABlock,
                           const THash& APreviousHash) {
     const THeader& h = ABlock.Header;
     // Account 0, the genesis account, has no key: a wallet signs under it
     // until it has an account of its own.
     if (h.WitnessID == 0) return {};
-    const std::string head = "Header: " + h.LogText();
+    // The reason's text is made only for a refusal (the header's text is slow).
+    auto refused = [&h](const std::string& why) { return "Header: " + h.LogText() + why; };
     if (h.WitnessID >= AccountNumberLimit || h.WitnessID > ALinkChain.GetLastIDBlock(TTypesChain::Accounts))
-        return head + " WitnessID: " + UInt64Text(h.WitnessID) + " has no account";
-    const TPublicKey& key = AKeys.Get(h.WitnessID);
-    if (key.IsEmpty()) return head + " WitnessID: " + UInt64Text(h.WitnessID) + " has no key";
-    if (!CheckMainBlockData(ABlock, key, APreviousHash)) return head + " Bad Sign";
+        return refused(" WitnessID: " + UInt64Text(h.WitnessID) + " has no account");
+    const TPublicKey& key = AChecks.Keys.Get(h.WitnessID);
+    if (key.IsEmpty()) return refused(" WitnessID: " + UInt64Text(h.WitnessID) + " has no key");
+    if (!CheckSignature(ABlock, key, APreviousHash, &AChecks)) return refused(" Bad Sign");
     if (h.TypeBlock == TTypesChain::Main && h.VersionData == 1) {
         const auto trx = TMainTrxV0::FromBytes(ABlock.GetDataWithoutHeader());
-        if (!trx || !CheckPayload(key.View(), trx->MainInfo, trx->OwnerSign)) return head + " Bad OwnerSign";
+        if (!trx || !CheckPayload(key.View(), trx->MainInfo, trx->OwnerSign)) return refused(" Bad OwnerSign");
     }
     return {};
 }
 
-bool Check(const TLinkChain& ALinkChain, TAccountKeys& AKeys, const TBaseBlock& ABlock, std::string& AReason) {
+bool Check(const TLinkChain& ALinkChain, TBlockChecks& AChecks, const TBaseBlock& ABlock, std::string& AReason) {
     const THeader& h = ABlock.Header;
     const TTypesChain kind = h.TypeBlock;
     const uint64_t n = h.IDBlock;
@@ -70,15 +82,20 @@ bool Check(const TLinkChain& ALinkChain, TAccountKeys& AKeys, const TBaseBlock& 
         return false;
     }
     if (n > 0 && n == last + 1) {
-        const auto previous = ALinkChain.GetBlock(kind, last);
-        if (!previous) throw std::runtime_error("the previous block " + UInt64Text(last) + " cannot be read");
-        const THash& previousHash = previous->Header.CurrentHash;
+        THash previousHash;
+        if (const THash* written = AChecks.WrittenHash(kind, last)) {
+            previousHash = *written;
+        } else {
+            const auto previous = ALinkChain.GetBlock(kind, last);
+            if (!previous) throw std::runtime_error("the previous block " + UInt64Text(last) + " cannot be read");
+            previousHash = previous->Header.CurrentHash;
+        }
         if (h.VersionData == 1 && ChainedHash(previousHash, ABlock) != h.CurrentHash) {
             AReason = "Header: " + h.LogText() + " Bad CurrentHash";
             return false;
         }
         if (n <= 2) return true;
-        AReason = WitnessReason(ALinkChain, AKeys, ABlock, previousHash);
+        AReason = WitnessReason(ALinkChain, AChecks, ABlock, previousHash);
         return AReason.empty();
     }
     // A block the chain holds (or claims to): it must be the stored one.
@@ -93,10 +110,25 @@ bool Check(const TLinkChain& ALinkChain, TAccountKeys& AKeys, const TBaseBlock& 
 
 }  // namespace
 
-bool fnCheckBlock(const TLinkChain& ALinkChain, TAccountKeys& AKeys, const TBaseBlock& ABlock, std::string& AReason) {
+const TDataInsteadHash& TBlockChecks::Statement(uint64_t AWitness, const TPublicKey& AKey, const TSignedHash& ASign) {
+    const auto key = std::make_pair(AWitness, ASign.data);
+    if (const auto it = FStatements.find(key); it != FStatements.end()) return it->second;
+    return FStatements.emplace(key, OpenRangeStatement(AKey, ASign)).first->second;
+}
+
+void TBlockChecks::Written(const TBaseBlock& ABlock) {
+    FWritten[ABlock.Header.TypeBlock] = {ABlock.Header.IDBlock, ABlock.Header.CurrentHash};
+}
+
+const THash* TBlockChecks::WrittenHash(TTypesChain AKind, uint64_t ANumber) const {
+    const auto it = FWritten.find(AKind);
+    return it != FWritten.end() && it->second.first == ANumber ? &it->second.second : nullptr;
+}
+
+bool fnCheckBlock(const TLinkChain& ALinkChain, TBlockChecks& AChecks, const TBaseBlock& ABlock, std::string& AReason) {
     AReason.clear();
     try {
-        return Check(ALinkChain, AKeys, ABlock, AReason);
+        return Check(ALinkChain, AChecks, ABlock, AReason);
     } catch (const std::exception& e) {
         AReason = "Header: " + ABlock.Header.LogText() + " Bad TypeChain: " + KindText(ABlock.Header.TypeBlock) +
                   " ERROR: " + e.what();
@@ -105,17 +137,13 @@ bool fnCheckBlock(const TLinkChain& ALinkChain, TAccountKeys& AKeys, const TBase
 }
 
 bool fnCheckBlock(const TLinkChain& ALinkChain, const TBaseBlock& ABlock, std::string& AReason) {
-    TAccountKeys keys(ALinkChain);
-    return fnCheckBlock(ALinkChain, keys, ABlock, AReason);
+    TBlockChecks checks(ALinkChain);
+    return fnCheckBlock(ALinkChain, checks, ABlock, AReason);
 }
 
 bool CheckMainBlockData(const TBaseBlock& ABlock, const TPublicKey& APublicKey, const THash& APreviousHash) {
     try {
-        const THeader& h = ABlock.Header;
-        if (h.VersionData == 1 && (h.TypeBlock == TTypesChain::Main || h.TypeBlock == TTypesChain::Transfers))
-            return RangeStatementCovers(APublicKey, h.Sign, h.WitnessID, h.TypeBlock, h.IDBlock);
-        if (h.VersionData != 0) return false;
-        return !APublicKey.IsEmpty() && CheckDigest(APublicKey.View(), ChainedHash(APreviousHash, ABlock), h.Sign);
+        return CheckSignature(ABlock, APublicKey, APreviousHash, nullptr);
     } catch (const std::exception&) {
         return false;
     }

@@ -3,13 +3,39 @@
 // and a block the chain already holds is the same block.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 
 #include "AppCore/Types.h"
 #include "chain/BaseBlock.h"
 #include "facade/AccountKeys.h"
 #include "facade/LinkChain.h"
+#include "facade/RangeStatement.h"
+
+// What the checks of one batch keep from block to block: the witnesses'
+// keys, the statements already opened (every block of a range carries the
+// same one, and opening it is a public-key operation) and the hash of the
+// newest block of each chain as the batch writes it.
+class TBlockChecks {
+public:
+    explicit TBlockChecks(const TLinkChain& ALinkChain) : Keys(ALinkChain) {}
+
+    TAccountKeys Keys;
+    // The statement ASign of witness AWitness opens to with AKey.
+    const TDataInsteadHash& Statement(uint64_t AWitness, const TPublicKey& AKey, const TSignedHash& ASign);
+    // ABlock was just written: it is the previous block of the next one.
+    void Written(const TBaseBlock& ABlock);
+    // The hash of block ANumber of AKind when it is the last one written
+    // through Written; nothing otherwise.
+    const THash* WrittenHash(TTypesChain AKind, uint64_t ANumber) const;
+
+private:
+    std::map<std::pair<uint64_t, std::array<uint8_t, TSignedHash::Size>>, TDataInsteadHash> FStatements;
+    std::map<TTypesChain, std::pair<uint64_t, THash>> FWritten;
+};
 
 // Whether ABlock may be written to its chain (it is the next one there) or
 // already agrees with it (the stored block of its number is byte-equal).
@@ -21,8 +47,8 @@
 //     CurrentHash = SHA-256(previous CurrentHash + record bytes).
 // False with the reason on refusal.
 bool fnCheckBlock(const TLinkChain& ALinkChain, const TBaseBlock& ABlock, std::string& AReason);
-// The same with the witnesses' keys taken from (and kept in) AKeys.
-bool fnCheckBlock(const TLinkChain& ALinkChain, TAccountKeys& AKeys, const TBaseBlock& ABlock, std::string& AReason);
+// The same with what the checks of earlier blocks of a batch kept.
+bool fnCheckBlock(const TLinkChain& ALinkChain, TBlockChecks& AChecks, const TBaseBlock& ABlock, std::string& AReason);
 
 // The signature test of a new block, by its kind and version:
 //   version 1 (main, transfer): the header's Sign opened with APublicKey is a

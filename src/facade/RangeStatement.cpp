@@ -3,7 +3,6 @@
 #include <exception>
 
 #include "AppCore/CryptoCore/CryptoRSA.h"
-#include "consensus/NodeRecords.h"
 
 bool SignRangeStatement(TByteView APrivKey, uint64_t AIDAccount, TTypesChain AChain, uint64_t ABegin, uint64_t AEnd,
                         TSignedHash& ASign) {
@@ -22,15 +21,23 @@ bool SignRangeStatement(TByteView APrivKey, uint64_t AIDAccount, TTypesChain ACh
     }
 }
 
+TDataInsteadHash OpenRangeStatement(const TPublicKey& AKey, const TSignedHash& ASign) {
+    try {
+        if (!AKey.IsEmpty()) return TDataInsteadHash::FromBytes(RSADecrypt(AKey.View(), ASign.View()));
+    } catch (const std::exception&) {
+    }
+    TDataInsteadHash none;
+    none.Clear();
+    return none;
+}
+
+bool StatementCovers(const TDataInsteadHash& AStatement, uint64_t AIDAccount, TTypesChain AChain, uint64_t ANumber) {
+    return !AStatement.IsEmpty() && AStatement.FIDAccount == AIDAccount &&
+           AStatement.FIDChain == static_cast<uint8_t>(AChain) && AStatement.FIDBegin <= ANumber &&
+           ANumber <= AStatement.FIDEnd;
+}
+
 bool RangeStatementCovers(const TPublicKey& AKey, const TSignedHash& ASign, uint64_t AIDAccount, TTypesChain AChain,
                           uint64_t ANumber) {
-    try {
-        if (AKey.IsEmpty()) return false;
-        const TDataInsteadHash statement = TDataInsteadHash::FromBytes(RSADecrypt(AKey.View(), ASign.View()));
-        return !statement.IsEmpty() && statement.FIDAccount == AIDAccount &&
-               statement.FIDChain == static_cast<uint8_t>(AChain) && statement.FIDBegin <= ANumber &&
-               ANumber <= statement.FIDEnd;
-    } catch (const std::exception&) {
-        return false;
-    }
+    return StatementCovers(OpenRangeStatement(AKey, ASign), AIDAccount, AChain, ANumber);
 }

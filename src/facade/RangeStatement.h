@@ -9,6 +9,7 @@
 #include "AppCore/ByteIO.h"
 #include "AppCore/Types.h"
 #include "chain/ChainTypes.h"
+#include "consensus/NodeRecords.h"
 
 // ASign := the private-key signature of the statement (AIDAccount, AChain,
 // ABegin, AEnd) made now. False, with ASign all zero, when the key gives no
@@ -16,8 +17,13 @@
 bool SignRangeStatement(TByteView APrivKey, uint64_t AIDAccount, TTypesChain AChain, uint64_t ABegin, uint64_t AEnd,
                         TSignedHash& ASign);
 
-// True when ASign, opened with AKey, is a statement of account AIDAccount
-// that covers block ANumber of chain AChain. False on anything else,
-// failures included.
+// The statement ASign opens to with AKey; the cleared (empty) record when
+// it opens to none, failures included.
+TDataInsteadHash OpenRangeStatement(const TPublicKey& AKey, const TSignedHash& ASign);
+// True when AStatement is not empty, is account AIDAccount's and covers
+// block ANumber of chain AChain.
+bool StatementCovers(const TDataInsteadHash& AStatement, uint64_t AIDAccount, TTypesChain AChain, uint64_t ANumber);
+// Both: ASign, opened with AKey, is a statement of account AIDAccount that
+// covers block ANumber of chain AChain.
 bool RangeStatementCovers(const TPublicKey& AKey, const TSignedHash& ASign, uint64_t AIDAccount, TTypesChain AChain,
                           uint64_t ANumber);
