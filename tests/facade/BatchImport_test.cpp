@@ -263,3 +263,29 @@ TEST_F(ImportTest, ABlockCheckedAloneFollowsTheSameRules) {
     // The stored genesis block agrees with itself.
     EXPECT_TRUE(fnCheckBlock(b->Link(), *b->Link().GetBlock(TTypesChain::Accounts, 0), reason)) << reason;
 }
+
+TEST_F(ImportTest, ExportsCoverStoredRangesOnly) {
+    const uint64_t last = a.Last(TTypesChain::Main);
+    struct Case {
+        uint64_t begin, end;
+        size_t pairs;  // 0: no buffer
+    } cases[] = {{0, 0, 1}, {1, last, last}, {last, last, 1}, {3, 2, 0}, {1, last + 1, 0}, {last + 1, last + 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.begin) + " to " + std::to_string(c.end));
+        TMemoryChains exporter(a.Link());
+        const TBytes buffer = exporter.GetBlocksIntervalToBytes(c.begin, c.end);
+        if (c.pairs == 0) {
+            EXPECT_TRUE(buffer.empty());
+            continue;
+        }
+        const TBuferHeader header = TBuferHeader::FromBytes(buffer);
+        EXPECT_EQ(header.IDIntervalBegin, c.begin);
+        EXPECT_EQ(header.IDIntervalEnd, c.end);
+        EXPECT_EQ(header.CountBlocksMain, last);
+        const std::vector<TEntry> entries = Entries(buffer);
+        ASSERT_EQ(entries.size(), c.pairs);
+        // The main genesis block names no block.
+        EXPECT_EQ(entries[0].chain.empty(), c.begin == 0);
+        for (const TEntry& e : entries) EXPECT_EQ(e.main.size(), 223u);
+    }
+}
