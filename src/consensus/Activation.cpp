@@ -40,7 +40,7 @@ bool TConsensusCore2::ActivateKeys() {
     return ok;
 }
 
-void TConsensusCore2::ActivatePrepare(const std::stop_token& AStop) {
+void TConsensusCore2::ActivatePrepare() {
     ClearIDList(TIDList::White);
     AddToIDList(TIDList::White, FValID.load());
     AddBuiltInWhiteList();
@@ -54,7 +54,6 @@ void TConsensusCore2::ActivatePrepare(const std::stop_token& AStop) {
     if (defaultOrator.NetAddr.Port == 0)
         defaultOrator.NetAddr = TNetAddr::FromString(upstream + ":" + std::to_string(FConfig.FClientPort));
     SetDefaultOratorRecord(defaultOrator);
-    (void)AStop;
 }
 
 bool TConsensusCore2::ActivateAnnounce() {
@@ -101,7 +100,7 @@ TConsensusCore2::TActivation TConsensusCore2::Activate(const std::stop_token& AS
     DoConsensusStatus(2);
     Pause(EngineTimes::KeysCheckedPauseMs, AStop);
     try {
-        ActivatePrepare(AStop);
+        ActivatePrepare();
         if (!AStop.stop_requested()) FActive.store(true);
         if (!CheckValidator() || AStop.stop_requested()) {
             FActive.store(false);

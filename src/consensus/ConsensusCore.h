@@ -368,7 +368,7 @@ private:
     std::string NowText() const;
     // DoActive's steps; false ends the thread.
     bool ActivateKeys();
-    void ActivatePrepare(const std::stop_token& AStop);
+    void ActivatePrepare();
     bool ActivateAnnounce();
     void ActivateConnected(const std::stop_token& AStop);
 

@@ -1,4 +1,6 @@
 // Sending to validators and the validator checks of the engine.
+#include <algorithm>
+
 #include "AppCore/PacketCodes.h"
 #include "AppCore/Types.h"
 #include "consensus/ConsensusCore.h"
