@@ -119,6 +119,25 @@ void BM_Query_TokenOwners(benchmark::State& state) {
 }
 BENCHMARK(BM_Query_TokenOwners)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
+// The transfer of a block in the middle of the chain, found by its hash.
+void BM_Query_TransInfoByHash(benchmark::State& state) {
+    const auto n = static_cast<uint64_t>(state.range(0));
+    World& world = WorldOf(n, n);
+    const THash hash = world.Link().TransfersChain->GetBlock(n / 2)->Header.CurrentHash;
+    if (world.Facade().TryGetTransInfo(hash).block_number != n / 2) state.SkipWithError("the transfer is not found");
+    for (auto _ : state) benchmark::DoNotOptimize(world.Facade().TryGetTransInfo(hash));
+}
+BENCHMARK(BM_Query_TransInfoByHash)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+// The history texts of account 1, which has ten transfers.
+void BM_Query_TransactionHistory(benchmark::State& state) {
+    const auto n = static_cast<uint64_t>(state.range(0));
+    TBlockChainInquiries& facade = WorldOf(n, n).Facade();
+    if (facade.GetTransactionHistory(1, 0).size() != 60) state.SkipWithError("the account has not ten transfers");
+    for (auto _ : state) benchmark::DoNotOptimize(facade.GetTransactionHistory(1, 0));
+}
+BENCHMARK(BM_Query_TransactionHistory)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
 constexpr uint64_t kIndexBlocks = 100000;
 
 void BM_Query_ReadBlocks(benchmark::State& state) {

@@ -30,6 +30,7 @@
 #include "facade/LinkChain.h"
 #include "facade/QueryIndex.h"
 
+struct TTransferInfoV0;
 struct TWallet;
 
 class TBlockChainInquiries {
@@ -169,6 +170,40 @@ public:
     // UnixTime.
     std::vector<TServiceInfoV0> TryGetServices(std::vector<TServiceInfoV0> AData) const;
 
+    // ---- Main-chain state, service results, transfers ------------------------
+    // The main chain's last block number, also kept as MainChainCnt.
+    uint64_t MainChainCount();
+    // CurrentHash of the main chain's last block. Throws std::runtime_error
+    // when it cannot be read.
+    THash GetMainLastblocHash();
+    // Every version-0 result of service ID, in block order.
+    std::vector<TServiceResultV0> GetServiceData(uint64_t ID);
+    // Six texts per transfer from or to account AID in token ATID (0: every
+    // token), in block order: sender's and receiver's addresses (Base58),
+    // the amount in whole units ("-" before it when AID sent it), the
+    // token's symbol (all five bytes), the block's UTC time
+    // "dd.mm.yyyy hh:nn:ss" and the block's hash (Base58).
+    std::vector<std::string> GetTransactionHistory(uint64_t AID, uint64_t ATID);
+    // The transfer whose block has CurrentHash AHash (the last of several);
+    // the all-zero item when there is none.
+    TTransHistoryItem TryGetTransInfo(const THash& AHash);
+    // Thirteen texts of the first transfer whose OwnerSign has the Base58
+    // text AOwnerSign (empty: the zero signature): the signature, then name
+    // and value of DateTimeUnix, DirectFrom, DirectTo, Amount (base units),
+    // TokenID and Hash. Empty when there is none.
+    std::vector<std::string> TryGetTransInfoByOwnerSign(const std::string& AOwnerSign);
+    // The transfers from or to AccID whose block time lies in [UnixFrom,
+    // UnixTo], in block order, received equal to sent.
+    std::vector<TTransHistoryItem> TryGetTransactionHistoryItems(uint64_t AccID, int64_t UnixFrom, int64_t UnixTo);
+    // The number of transfers of the account in the token (0: every token).
+    uint64_t TryGetTransCount(uint64_t AccID, uint64_t TokenID);
+    // AData extended by the transfer blocks after its length, sorted by
+    // block_number.
+    std::vector<TTransHistoryItem> TryGetTransactions(std::vector<TTransHistoryItem> AData);
+    // The transfers in the token of that symbol (token 0 for an unknown
+    // symbol), in block order.
+    std::vector<TTransHistoryItem> TryGetAllTransactionsBySymbol(const TSymbol& Symbol);
+
     // Transaction intake (under FCSCacheTrx). A new transaction of kind
     // TypeChain is checked (its length, its signer's signature, its funds,
     // its uniqueness) and its block put into the caches of its chains; True
@@ -217,4 +252,6 @@ private:
     // The initial speaker's approval of what an intake of TypeChain cached;
     // the number of blocks written and registered. Throws on a failure.
     uint64_t ApproveAtOnce(TTypesChain TypeChain, const TWallet& AWallet);
+    // The item of transfer block n (header and record given).
+    TTransHistoryItem DescribeTransfer(uint64_t n, const THeader& AHeader, const TTransferInfoV0& AInfo);
 };

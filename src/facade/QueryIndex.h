@@ -1,7 +1,9 @@
-// What the queries look up in memory instead of scanning a chain: per account
-// and token the numbers of their transfer blocks, per token its transfer
-// count and the accounts in its transfers, per service the numbers of its
-// result blocks, and every token record (a token never changes).
+// What the queries look up in memory instead of scanning a chain: the numbers
+// of the transfer blocks per account, per account and token, per token and by
+// the leading 64 bits of each block's CurrentHash and OwnerSign; per token the
+// accounts in its transfers; per service the numbers of its result blocks; and
+// every token record (a token never changes). A lookup by hash or signature
+// gives candidates: the caller confirms each by reading its block.
 //
 // Each part follows one chain and is caught up on read: a lookup first takes
 // in the blocks written since the last one (the first builds the part) and
@@ -26,6 +28,7 @@
 
 #include "AppCore/Types.h"
 #include "chain/BaseChain.h"
+#include "chain/FlatMap.h"
 #include "chain/TokensBlock.h"
 
 // Follows one chain into a state. TState gives:
@@ -124,13 +127,37 @@ private:
     THash FLastHash;
 };
 
-// The transfers: blocks per (account, token), counts and accounts per token.
+// Block numbers by a 64-bit key. Most keys name one block, kept inline; the
+// further blocks of a shared key are kept aside, ascending.
+class TKeyedBlocks {
+public:
+    void Add(uint64_t AKey, uint64_t ABlock);
+    // Every block of the key, ascending.
+    std::vector<uint64_t> Find(uint64_t AKey) const;
+
+private:
+    TFlatMap<uint64_t, uint64_t> FFirst;
+    std::unordered_map<uint64_t, std::vector<uint64_t>> FMore;
+};
+
+// The key of a hash or signature in the transfer lookups: its first 8 bytes.
+template <class TRecord>
+uint64_t LeadingKey(const TRecord& ARecord) {
+    uint64_t key = 0;
+    for (size_t i = 0; i < 8; ++i) key |= static_cast<uint64_t>(ARecord.data[i]) << (8 * i);
+    return key;
+}
+
+// The transfers (blocks of version 0 and 1): blocks per account, per
+// (account, token) and per token, the accounts per token, and the blocks by
+// hash and by owner signature.
 struct TTransferState {
     static constexpr uint64_t First = 1;
     struct Entry {
         uint64_t N = 0;
         bool Valid = false;  // a readable transfer
         uint64_t From = 0, To = 0, Token = 0;
+        uint64_t HashKey = 0, SignKey = 0;
     };
     static Entry Extract(uint64_t n, const TBaseBlock* block);
     void Apply(const std::vector<Entry>& entries);
@@ -142,10 +169,14 @@ struct TTransferState {
     };
     // (account, token) -> its transfer blocks, ascending, each once.
     std::unordered_map<std::pair<uint64_t, uint64_t>, std::vector<uint64_t>, PairHash> Blocks;
-    // token -> number of its transfers.
-    std::unordered_map<uint64_t, uint64_t> Count;
+    // account -> its transfer blocks in every token, ascending, each once.
+    std::unordered_map<uint64_t, std::vector<uint64_t>> AccountBlocks;
+    // token -> its transfer blocks, ascending.
+    std::unordered_map<uint64_t, std::vector<uint64_t>> TokenBlocks;
     // token -> the accounts of its transfers, ascending, each once.
     std::unordered_map<uint64_t, std::vector<uint64_t>> Accounts;
+    TKeyedBlocks ByHash;  // by LeadingKey of the header's CurrentHash
+    TKeyedBlocks BySign;  // by LeadingKey of the record's OwnerSign
 };
 
 // The service results: blocks per service.
@@ -181,11 +212,20 @@ public:
 
     // The transfer blocks that move token ATokenID from or to AAccountID.
     std::vector<uint64_t> TransferBlocks(uint64_t AAccountID, uint64_t ATokenID);
+    // The transfer blocks from or to AAccountID in every token, ascending.
+    std::vector<uint64_t> AccountTransferBlocks(uint64_t AAccountID);
+    // The transfer blocks of token ATokenID, ascending.
+    std::vector<uint64_t> TokenTransferBlocks(uint64_t ATokenID);
     // Transfers per token, for every token that has any.
     std::vector<std::pair<uint64_t, uint64_t>> TransferCounts();
     uint64_t TransferCount(uint64_t ATokenID);
     // The accounts in the token's transfers, ascending.
     std::vector<uint64_t> TokenAccounts(uint64_t ATokenID);
+    // The transfer blocks that may have this CurrentHash, or this OwnerSign:
+    // every one that has it, and rarely others sharing its leading 64 bits;
+    // ascending.
+    std::vector<uint64_t> TransferBlocksByHash(const THash& AHash);
+    std::vector<uint64_t> TransferBlocksBySign(const TSignedHash& ASign);
     // The result blocks of a service, ascending.
     std::vector<uint64_t> ServiceResultBlocks(uint64_t AServiceID);
     // The record of token ATokenID; nothing when the block is missing or

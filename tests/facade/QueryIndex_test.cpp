@@ -36,6 +36,8 @@ private:
 struct TScan {
     std::map<std::pair<uint64_t, uint64_t>, std::vector<uint64_t>> Blocks;
     std::map<uint64_t, uint64_t> Count;
+    std::map<uint64_t, std::vector<uint64_t>> AccountBlocks, TokenBlocks;
+    std::map<uint64_t, std::pair<THash, TSignedHash>> Keys;  // block -> its hash and owner signature
     std::map<uint64_t, std::vector<uint64_t>> Accounts;
     std::map<uint64_t, std::vector<uint64_t>> Results;
 };
@@ -47,9 +49,13 @@ TScan Scan(const TLinkChain& link) {
         if (!b) continue;
         const TTransferInfoV0& t = b->Trx.TransferInfo;
         ++s.Count[t.TokenID];
+        s.TokenBlocks[t.TokenID].push_back(n);
+        s.Keys[n] = {b->Header.CurrentHash, b->Trx.OwnerSign};
         for (uint64_t a : {t.DirectFrom, t.DirectTo}) {
             auto& list = s.Blocks[{a, t.TokenID}];
             if (list.empty() || list.back() != n) list.push_back(n);
+            auto& all = s.AccountBlocks[a];
+            if (all.empty() || all.back() != n) all.push_back(n);
             auto& accounts = s.Accounts[t.TokenID];
             if (std::find(accounts.begin(), accounts.end(), a) == accounts.end()) accounts.push_back(a);
         }
@@ -88,6 +94,23 @@ struct QueryIndexTest : FacadeFixture {
         std::sort(counts.begin(), counts.end());
         EXPECT_EQ(counts, (std::vector<std::pair<uint64_t, uint64_t>>(s.Count.begin(), s.Count.end())));
         for (const auto& [token, accounts] : s.Accounts) EXPECT_EQ(index.TokenAccounts(token), accounts) << token;
+        for (const auto& [account, blocks] : s.AccountBlocks)
+            EXPECT_EQ(index.AccountTransferBlocks(account), blocks) << account;
+        EXPECT_TRUE(index.AccountTransferBlocks(12345).empty());
+        for (const auto& [token, blocks] : s.TokenBlocks) EXPECT_EQ(index.TokenTransferBlocks(token), blocks);
+        EXPECT_TRUE(index.TokenTransferBlocks(999).empty());
+        // Every block among the candidates of its hash and of its signature,
+        // and every candidate sharing the key's leading bytes.
+        for (const auto& [n, keys] : s.Keys) {
+            for (const auto& candidates :
+                 {index.TransferBlocksByHash(keys.first), index.TransferBlocksBySign(keys.second)}) {
+                EXPECT_TRUE(std::is_sorted(candidates.begin(), candidates.end()));
+                EXPECT_NE(std::find(candidates.begin(), candidates.end(), n), candidates.end()) << n;
+            }
+            for (uint64_t c : index.TransferBlocksByHash(keys.first))
+                EXPECT_EQ(LeadingKey(s.Keys.at(c).first), LeadingKey(keys.first));
+        }
+        EXPECT_TRUE(index.TransferBlocksByHash(AddressOf(77)).empty());
         EXPECT_TRUE(index.TokenAccounts(999).empty());
         for (const auto& [service, blocks] : s.Results) EXPECT_EQ(index.ServiceResultBlocks(service), blocks);
         EXPECT_TRUE(index.ServiceResultBlocks(999).empty());
@@ -101,6 +124,18 @@ struct QueryIndexTest : FacadeFixture {
 };
 
 }  // namespace
+
+TEST(KeyedBlocks, EveryBlockOfAKeyAscending) {
+    TKeyedBlocks k;
+    EXPECT_TRUE(k.Find(5).empty());
+    k.Add(5, 1);
+    k.Add(6, 2);
+    k.Add(5, 3);
+    k.Add(5, 4);
+    EXPECT_EQ(k.Find(5), (std::vector<uint64_t>{1, 3, 4}));
+    EXPECT_EQ(k.Find(6), (std::vector<uint64_t>{2}));
+    EXPECT_TRUE(k.Find(7).empty());
+}
 
 TEST_F(QueryIndexTest, FollowsWritesAndReopening) {
     TQueryIndex index(*link.TransfersChain, *link.TokensChain, *link.ServiceResultChain);
