@@ -44,14 +44,18 @@ public:
     TServiceInfoV0 TryGetServiceInfo(uint64_t id) override { return F.TryGetServiceInfo(id); }
     std::vector<TServiceResultV0> TryGetServiceDataByID(uint64_t id) override { return F.TryGetServiceDataByID(id); }
 
-    // The facade has no transfer-history queries yet; until it has, these
-    // answer as a chain without transfers does.
-    void TryGetTransactions(std::vector<TTransHistoryItem>&) override {}
-    std::vector<TTransHistoryItem> TryGetTransactionHistoryItems(uint64_t, int64_t, int64_t) override { return {}; }
-    std::vector<std::string> TryGetTransInfoByOwnerSign(const std::string&) override { return {}; }
-    TTransHistoryItem TryGetTransInfo(const THash&) override { return {}; }
-    std::vector<TTransHistoryItem> TryGetAllTransactionsBySymbol(const TSymbol&) override { return {}; }
-    uint64_t TryGetTransCount(uint64_t, uint64_t) override { return 0; }
+    void TryGetTransactions(std::vector<TTransHistoryItem>& l) override { l = F.TryGetTransactions(std::move(l)); }
+    std::vector<TTransHistoryItem> TryGetTransactionHistoryItems(uint64_t a, int64_t f, int64_t t) override {
+        return F.TryGetTransactionHistoryItems(a, f, t);
+    }
+    std::vector<std::string> TryGetTransInfoByOwnerSign(const std::string& s) override {
+        return F.TryGetTransInfoByOwnerSign(s);
+    }
+    TTransHistoryItem TryGetTransInfo(const THash& h) override { return F.TryGetTransInfo(h); }
+    std::vector<TTransHistoryItem> TryGetAllTransactionsBySymbol(const TSymbol& s) override {
+        return F.TryGetAllTransactionsBySymbol(s);
+    }
+    uint64_t TryGetTransCount(uint64_t a, uint64_t t) override { return F.TryGetTransCount(a, t); }
 
 private:
     TBlockChainInquiries& F;
