@@ -161,6 +161,11 @@ TNodeInf TConsensusCore2::GetDefaultOratorInf() const {
     return out;
 }
 
+TNodeInf TConsensusCore2::OratorRecord() const {
+    std::lock_guard lock(FCSState);
+    return FOratorInf;
+}
+
 TNodeInf TConsensusCore2::DefaultOratorRecord() const {
     std::lock_guard lock(FCSState);
     return FDefaultOrator;

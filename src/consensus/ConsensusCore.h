@@ -321,6 +321,14 @@ public:
     void SetNewBlocks(TBytes AValue);
     uint64_t MainChainCountRead() const { return FMainChainCount.load(); }
     uint16_t CountValidators() const { return FCountValidators.load(); }
+    void SetCountValidators(uint16_t AValue) { FCountValidators.store(AValue); }
+    // The orator records as stored (no time stamp or iteration put in), and
+    // plain stores of them without the checks and lines of SetOratorInf and
+    // SetDefaultOratorInf.
+    TNodeInf OratorRecord() const;
+    TNodeInf DefaultOratorRecord() const;
+    void SetOratorRecord(const TNodeInf& AValue);
+    void SetDefaultOratorRecord(const TNodeInf& AValue);
     // The keys in use (copies).
     TPrivKey PrivKey() const;
     TPubKey2 PubKey() const;
@@ -352,9 +360,6 @@ private:
 
     TNetPacket FinishFrame(uint16_t AType, TPayloadKind AKind, TBytes APayload);
     void SetKeys(TPrivKey APrK, TPubKey2 APbK);
-    void SetOratorRecord(const TNodeInf& AValue);
-    TNodeInf DefaultOratorRecord() const;
-    void SetDefaultOratorRecord(const TNodeInf& AValue);
     TArrayOfUInt64& ListOf(TIDList AList);
     const TArrayOfUInt64& ListOf(TIDList AList) const;
     // Step 0 to 6 of the step machine, under the step lock.
