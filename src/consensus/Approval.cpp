@@ -33,6 +33,11 @@ int32_t TConsensusCore2::ApproveAllCachedBlocks(const TArrayTXData& ATXData, TBy
         int32_t blocks = 0;
         const TPrivateKey key = TPrivateKey::FromBytes(PrivKey().ToBytes());
         ABlocks = FParts.Chain->ApproveBlocksToBytes2(FValID.load(), key, blocks);
+        // A failed approval reports no blocks, never a negative count.
+        if (blocks <= 0) {
+            ABlocks.clear();
+            return 0;
+        }
         return blocks;
     } catch (...) {
         ABlocks.clear();

@@ -89,6 +89,14 @@ TEST_F(Approval, FailedIntakeApprovesNothing) {
     EXPECT_EQ(refusing->approvedBy, 0u);
 }
 
+TEST_F(Approval, FailedApprovalGivesNoBlocks) {
+    chain->approveCount = -1;
+    chain->approveBlocks = {1, 2};
+    TBytes blocks;
+    EXPECT_EQ(Engine().ApproveAllCachedBlocks(TArrayTXData{}, blocks), 0);
+    EXPECT_TRUE(blocks.empty());
+}
+
 TEST_F(Approval, ReceivedBatchIsWrittenAndRelayedOnlyWhenTheChainGrew) {
     const struct {
         const char* name;
