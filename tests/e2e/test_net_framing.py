@@ -58,24 +58,24 @@ class NetFraming(unittest.TestCase):
         self.addCleanup(s.close)
         return s
 
-    def test_pieces_give_whole_frames_back(self):
+    def test_chunks_give_whole_frames_back(self):
         hello, second = frame(b"hello"), frame(b"second frame")
         heart_beat = bytes.fromhex("0c000000240300000000000000 00c01c".replace(" ", ""))
         cases = [
             ("one frame", [hello], hello),
-            ("two frames in one piece", [hello + second], hello + second),
+            ("two frames in one chunk", [hello + second], hello + second),
             ("length split 2 + 2 with the frame", [hello[:2], hello[2:]], hello),
-            ("frame over three pieces", [hello[:5], hello[5:7], hello[7:]], hello),
+            ("frame over three chunks", [hello[:5], hello[5:7], hello[7:]], hello),
             ("zero length skipped", [struct.pack("<i", 0) + hello], hello),
             ("negative length skipped", [struct.pack("<i", -5) + hello], hello),
             ("heart-beat", [heart_beat], heart_beat),
         ]
-        for name, pieces, want in cases:
+        for name, chunks, want in cases:
             with self.subTest(name):
                 s = self.connect()
-                for p in pieces:
+                for p in chunks:
                     s.sendall(p)
-                    time.sleep(0.02)  # separate pieces arrive as separate reads
+                    time.sleep(0.02)  # separate chunks arrive as separate reads
                 self.assertEqual(recv_exact(s, len(want)), want)
 
     def test_length_at_the_limit_ends_the_connection(self):

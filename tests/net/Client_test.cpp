@@ -172,6 +172,25 @@ TEST_F(ClientFixture, ValidatorClientEndsWhenItsPeerCloses) {
     EXPECT_EQ(c->SendMessage(Text("x")), -1);
 }
 
+TEST_F(ClientFixture, ClientFreedWhileItsReconnectThreadHoldsIt) {
+    // The reconnect thread dials a refused port on every pass, holding the
+    // client meanwhile; dropping the last other reference then often frees
+    // the client on that thread, which must let itself go rather than wait
+    // for itself.
+    RawListener refused(false);
+    TClientTimings t;
+    t.RetrySpacing = 0ms;
+    t.FirstPause = 0ms;
+    t.Interval = 0ms;
+    t.Poll = 1ms;
+    for (int i = 0; i < 100; ++i) {
+        auto c = TClient::Create(handler, 1, true, true, 0, pool, t);
+        EXPECT_FALSE(c->TryConnect("127.0.0.1", refused.port, true));
+        ASSERT_TRUE(c->ReconnectStarted());
+        std::this_thread::sleep_for(std::chrono::microseconds(200 * (i % 8)));
+    }
+}
+
 // Four threads share one client; every frame must arrive whole at the server.
 TEST(ClientToCore, FramesFromFourThreadsArriveWhole) {
     auto handler = std::make_shared<RecordingHandler>();
