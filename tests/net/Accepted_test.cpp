@@ -248,13 +248,13 @@ TEST_F(AcceptedFixture, DestroyWithFramesInFlight) {
     StartCore({}, 200ms);
     handler->onFrame = [](const std::shared_ptr<IClient>& from, const TBytes& f) { from->SendMessage(f); };
     std::atomic<bool> stop{false};
+    std::vector<RawSocket> sockets;
+    for (int i = 0; i < 4; ++i) sockets.push_back(RawSocket::Connect(core->ServerPort()));
     std::vector<std::thread> peers;
-    const uint16_t port = core->ServerPort();
     for (int i = 0; i < 4; ++i) {
         peers.emplace_back([&, i] {
-            RawSocket s = RawSocket::Connect(port);
             const TBytes f = Frame(TBytes(1000 + 3000 * i, static_cast<uint8_t>(i)));
-            while (!stop && s.SendAll(f)) {
+            while (!stop && sockets[i].SendAll(f)) {
             }
         });
     }
