@@ -7,6 +7,8 @@
 
 #include "AppCore/CryptoCore/Sha256.h"
 #include "NodeFixture.h"
+#include "chain/CommissionChain.h"
+#include "chain/MultiSignChain.h"
 #include "facade/BatchBody.h"
 #include "facade/BlockCheck.h"
 #include "facade/BytesToBaseBlock.h"
@@ -288,4 +290,59 @@ TEST_F(ImportTest, ExportsCoverStoredRangesOnly) {
         EXPECT_EQ(entries[0].chain.empty(), c.begin == 0);
         for (const TEntry& e : entries) EXPECT_EQ(e.main.size(), 223u);
     }
+}
+
+namespace {
+
+// A transfer chain whose fast index refuses the n-th block it is given, so
+// that block is not stored.
+class TRefusingTransfers : public TTransferChain {
+public:
+    int refuseAt = 0;
+
+protected:
+    bool AddToFastIndex(TByteView AData) override {
+        return ++calls_ != refuseAt && TTransferChain::AddToFastIndex(AData);
+    }
+
+private:
+    int calls_ = 0;
+};
+
+}  // namespace
+
+TEST_F(ImportTest, ASubChainBlockNotStoredTakesItsMainBlockBack) {
+    const uint64_t transfers = b->Last(TTypesChain::Transfers);
+    b->core.reset();
+    b->Select();
+    {
+        TMainChain main;
+        TAccountChain accounts;
+        TMultiSignChain multiSigns;
+        TVotingResultChain votes;
+        TCommissionChain commissions;
+        TTokensChain tokens;
+        TRefusingTransfers refusing;
+        TMiningChain mining;
+        TServiceChain services;
+        TServiceResultChain results;
+        TMinedChain mined;
+        const TLinkChain link{&main,     &accounts, &multiSigns, &votes,   &commissions, &tokens,
+                              &refusing, &mining,   &services,   &results, &mined};
+        refusing.refuseAt = 2;  // the transfer of the second pair
+        TMemoryChains import(link);
+        import.ParseBufer2(batch, false);
+        std::string error;
+        EXPECT_FALSE(import.SetNewBlocks(error));
+        // The first pair is written whole, the second not at all.
+        EXPECT_EQ(main.GetLastBlockID(), 15u);
+        EXPECT_EQ(refusing.GetLastBlockID(), transfers + 1);
+    }
+    b->Open();
+    EXPECT_EQ(b->Last(TTypesChain::Main), 15u);
+    EXPECT_EQ(b->Last(TTypesChain::Transfers), transfers + 1);
+    // A retry writes what is missing and nothing twice.
+    EXPECT_TRUE(b->Import(batch));
+    EXPECT_EQ(b->Last(TTypesChain::Main), 17u);
+    EXPECT_EQ(b->Balance(3, kCoin), 6u);
 }
