@@ -304,6 +304,8 @@ int32_t TClient::SendMessage(TByteView AData) {
     return r;
 }
 
+// The farewell send of an empty array would put nothing on the wire, so it is
+// not made. The events are raised only by the call that closes the link.
 void TClient::Disconnect(bool) {
     Log(".Disconnect", "  <<< START >>> ID: " + Id() + " UpTime: " + GetUpTime());
     const auto link = Link();
@@ -348,7 +350,9 @@ bool TClient::Handle(TBytes AFrame) {
 void TClient::CallBack(const std::shared_ptr<TLink>& ALink, const asio::error_code& ec) {
     std::unique_lock lock(FCSCallBack);
     ++FCount;
-    if (Link() != ALink) return;  // a completion of a replaced link
+    // A completion of a replaced link, or of an ended client (which has raised
+    // its events already), ends quietly.
+    if (FEnded || Link() != ALink) return;
     ptrdiff_t n = 0;
     if (!ec) {
         n = ALink->Socket->Receive(tChunk, kChunk);
@@ -368,24 +372,32 @@ void TClient::CallBack(const std::shared_ptr<TLink>& ALink, const asio::error_co
         bool ended = false;
         if (log) Log(".CallBack", " IDNode:" + Id() + " RECEIVE: ARRAY BYTE = " +
                                       std::to_string(ALink->Cutter.BufferedBytes() + static_cast<size_t>(n)));
-        ALink->Cutter.Feed(TByteView(tChunk, static_cast<size_t>(n)), [&](TBytes frame) {
-            const size_t size = frame.size();
-            if (log) Log(".CallBack", " IDNode:" + Id() + " RECEIVE: START HANDLE DATASIZE: " + std::to_string(size));
-            const bool handled = Handle(std::move(frame));
-            if (log) Log(".CallBack", " IDNode:" + Id() + " RECEIVE: END HANDLE DATASIZE = " + std::to_string(size));
-            if (!handled) {
-                std::shared_ptr<IBaseHandler> handler;
-                {
-                    std::lock_guard owner(FCSOwner);
-                    handler = FHandler;
+        try {
+            ALink->Cutter.Feed(TByteView(tChunk, static_cast<size_t>(n)), [&](TBytes frame) {
+                const size_t size = frame.size();
+                if (log) Log(".CallBack", " IDNode:" + Id() + " RECEIVE: START HANDLE DATASIZE: " + std::to_string(size));
+                const bool handled = Handle(std::move(frame));
+                if (log) Log(".CallBack", " IDNode:" + Id() + " RECEIVE: END HANDLE DATASIZE = " + std::to_string(size));
+                if (!handled) {
+                    std::shared_ptr<IBaseHandler> handler;
+                    {
+                        std::lock_guard owner(FCSOwner);
+                        handler = FHandler;
+                    }
+                    if (handler && handler->GetisTerminated()) {
+                        ended = true;
+                        return false;
+                    }
                 }
-                if (handler && handler->GetisTerminated()) {
-                    ended = true;
-                    return false;
-                }
-            }
-            return true;
-        });
+                return true;
+            });
+        } catch (const std::exception& e) {
+            // Out of memory while gathering a frame: the stream cannot go on.
+            Log(".CallBack", "ESocketError IDNode:" + Id() + " CodeError: 0 ERROR[3]: " + e.what());
+            ALink->Cutter.Reset();
+            Disconnect(false);
+            return;
+        }
         if (ended) {
             lock.unlock();
             End();

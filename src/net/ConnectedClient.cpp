@@ -90,7 +90,13 @@ void TConnectedClient::CallBack(const asio::error_code& ec) {
         End();
         return;
     }
-    FCutter.Feed(TByteView(tChunk, static_cast<size_t>(n)), [&](TBytes frame) { return HandleFrame(frame, start); });
+    try {
+        FCutter.Feed(TByteView(tChunk, static_cast<size_t>(n)), [&](TBytes frame) { return HandleFrame(frame, start); });
+    } catch (const std::exception& e) {
+        // Out of memory while gathering a frame: the stream cannot go on.
+        ConnectedClientsLog.DoAlert(ClassName() + ".CallBack", std::string("Error Move/Copy: ") + e.what());
+        Disconnect(false);
+    }
     if (!Connected()) {
         FCutter.Reset();
         lock.unlock();
@@ -181,6 +187,9 @@ int32_t TConnectedClient::SocketSend(TByteView AHead, TByteView ABody) {
     return -10;
 }
 
+// The farewell send of an empty array would put nothing on the wire, so it is
+// not made: the close alone ends the link, and the pending receive then ends
+// the connection.
 void TConnectedClient::Disconnect(bool) {
     if (!FSocket->Close()) DoOnDisconnect();
 }
