@@ -222,6 +222,27 @@ public:
     // kept as CacheTrxCount; -1 (logged) on a failure.
     int32_t GetAllCacheTrxCount();
 
+    // ---- Cache exchange and block batches -------------------------------------
+    // Every pending transaction of ten chains (not main) packed into one
+    // cache-exchange buffer, the caches emptied; empty when nothing is
+    // pending, and on a failure, when every image goes back to its cache.
+    TBytes GetAllCacheTrx();
+    // Takes a cache-exchange buffer into the caches: the number of items
+    // taken; 0 for an empty buffer; -1 (logged, nothing cached) when its
+    // layout breaks anywhere. An item the intake would refuse (see
+    // CacheItemRefusal) is dropped with a log line and not counted.
+    int32_t SetAllCacheTrx(TByteView AData);
+    // The orator's batch: every pending transaction approved into pairs
+    // signed by APrivKeyID with APrivKey. ACount is the number of pairs, the
+    // buffer empty when it is 0; -1 and empty after a failure.
+    TBytes ApproveBlocksToBytes2(uint64_t APrivKeyID, const TPrivateKey& APrivKey, int32_t& ACount);
+    // The batch of stored main blocks AIDIntervalBegin to AIDIntervalEnd;
+    // empty when the end lies before the begin or past the last main block.
+    TBytes GetBlocksIntervalToBytes(uint64_t AIDIntervalBegin, uint64_t AIDIntervalEnd);
+    // Checks and writes a received batch; AError "-" when it answers True,
+    // else the import's reason (empty when the buffer was refused whole).
+    bool SetNewBlocks(TByteView buf, std::string& AError);
+
 protected:
     std::atomic<bool> FTerminated{false};
     // Held while received batches are applied, batches exported or produced,
