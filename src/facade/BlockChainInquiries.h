@@ -243,6 +243,26 @@ public:
     // else the import's reason (empty when the buffer was refused whole).
     bool SetNewBlocks(TByteView buf, std::string& AError);
 
+    // ---- Mining reward run -------------------------------------------------
+    // True when a reward run is due (the schedule of IsMiningDue on MAINNET
+    // and TESTNET once its start has passed, 168 hours on LABNET); False
+    // without a configuration. Throws when the last mined block cannot be
+    // read.
+    bool NeedCalcMine();
+    // Runs the reward under FCSWriteBlocks: reuses the blocks of a run made
+    // less than 30 minutes ago (ACountBlocks: the images put back), or
+    // computes a new run (ACountBlocks: the number of miners paid or not);
+    // 0 when nobody holds the mining right, -1 (logged) when the run failed.
+    void DoMining(const TWallet& AWallet, int32_t& ACountBlocks);
+    // Builds and signs a run's reward transfers (each share paid only above
+    // 100000 units) and its mined record, then caches them all and keeps
+    // them for reuse; the initial speaker writes and registers them at once.
+    // The number of blocks built, or -1 (logged, nothing cached) on failure.
+    int32_t CalcMining(const TWallet& AWallet, uint64_t AValueActive, uint64_t AValuePassive,
+                       const std::vector<uint64_t>& AIDActives, const std::vector<uint64_t>& AIDPassives);
+    // The holders of the mining right, in block order.
+    std::vector<uint64_t> GetQMs() const;
+
 protected:
     std::atomic<bool> FTerminated{false};
     // Held while received batches are applied, batches exported or produced,
@@ -275,4 +295,8 @@ private:
     uint64_t ApproveAtOnce(TTypesChain TypeChain, const TWallet& AWallet);
     // The item of transfer block n (header and record given).
     TTransHistoryItem DescribeTransfer(uint64_t n, const THeader& AHeader, const TTransferInfoV0& AInfo);
+    // Whether an image of the last reward run (a reward transfer, found by
+    // its owner signature, or the mined block) is written to its chain.
+    bool RewardBlockWritten(TByteView AImage);
+    bool TransferWithOwnerSign(const TSignedHash& AOwnerSign);
 };
