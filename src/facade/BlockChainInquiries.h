@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AppCore/ByteIO.h"
@@ -262,6 +263,27 @@ public:
                        const std::vector<uint64_t>& AIDActives, const std::vector<uint64_t>& AIDPassives);
     // The holders of the mining right, in block order.
     std::vector<uint64_t> GetQMs() const;
+
+    // ---- Verification and dump of the stored chains ------------------------
+    // Checks main blocks AFromID to AToID that carry a witness, each with the
+    // block it records: numbers, and the witnesses' signatures (CheckBlock).
+    // True when every one passed, for 0 to 0, and at a stop request; False at
+    // the first failure (logged with both blocks' texts) and when none was
+    // checked. Shows its progress on the console. When it stopped short of
+    // AToID on a node that is its own default orator, main blocks 0 to the
+    // one before the last checked are backed up into the working folder.
+    bool CheckBlocks(uint64_t AFromID, uint64_t AToID);
+    // The signature test of stored block ACountBlockInChain of its chain: a
+    // version-1 main or transfer block by its witness's range statement,
+    // any other version-0 block by APublicKey's signature of
+    // SHA-256(previous block's hash + record). False, logged, on a mismatch
+    // or a failure.
+    bool CheckBlock(const TBaseBlock& ABlock, const TPublicKey& APublicKey, uint64_t ACountBlockInChain);
+    // Every listed block of the chain of kind i (version 0, and 1 of main and
+    // transfer blocks) as (key, value) texts: eight header pairs, then the
+    // kind's. Empty for kinds 7, 9 and anything past 12. Throws when a block
+    // cannot be read or a time has no text.
+    std::vector<std::vector<std::pair<std::string, std::string>>> GetDataFromChain(int32_t i);
 
 protected:
     std::atomic<bool> FTerminated{false};

@@ -1,0 +1,156 @@
+// Verification of the stored chains: each main block of a range and the
+// block it records, by number and by their witnesses' signatures over the
+// chained hashes, with progress on the console. A node that is its own
+// default orator backs up the good part of its chains when a check fails.
+#include <exception>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+#include "AppCore/Config.h"
+#include "AppCore/CryptoCore/CryptoRSA.h"
+#include "AppCore/CryptoCore/Sha256.h"
+#include "AppCore/Logs.h"
+#include "chain/MainBlock.h"
+#include "chain/MainChain.h"
+#include "facade/AccountKeys.h"
+#include "facade/BackUpRestoreBlockChain.h"
+#include "facade/BlockChainInquiries.h"
+#include "facade/BlockCheck.h"
+#include "facade/CheckText.h"
+#include "platform/Clock.h"
+#include "platform/Console.h"
+
+namespace {
+
+constexpr const char* kCheckBlock = "TBlockChainInquiries.CheckBlock";
+constexpr const char* kCheckBlocks = "TBlockChainInquiries.CheckBlocks";
+
+std::string ElapsedText(int64_t AStartMillis) {
+    return platform::FormatDateTime(platform::UtcFromUnixMillis(platform::UnixMillisNow() - AStartMillis),
+                                    "hh:nn:ss.zzz");
+}
+
+// The node is its own default orator: its first upstream entry is its own
+// address and it listens on the port it connects to.
+bool IsOwnDefaultOrator() {
+    if (!Config || Config->FConnectTo.empty()) return false;
+    return Config->FConnectTo.front() == Config->FStaticIP && Config->FServerPort == Config->FClientPort;
+}
+
+}  // namespace
+
+bool TBlockChainInquiries::CheckBlock(const TBaseBlock& ABlock, const TPublicKey& APublicKey,
+                                      uint64_t ACountBlockInChain) {
+    const THeader& h = ABlock.Header;
+    const std::string where = " TypeBlock: " + std::to_string(static_cast<unsigned>(h.TypeBlock)) +
+                              " ACountBlockInChain: " + UInt64Text(ACountBlockInChain);
+    try {
+        // A version-1 block carries its witness's statement of the range it
+        // approved instead of a signature of its hash.
+        if (h.VersionData == 1 && (h.TypeBlock == TTypesChain::Main || h.TypeBlock == TTypesChain::Transfers))
+            return CheckMainBlockData(ABlock, APublicKey, THash{});
+        const THash encrypted = THash::FromBytes(RSADecrypt(APublicKey.View(), h.Sign.View()));
+        THash semi;
+        if (h.VersionData == 0 && FLinkChain.ChainOf(h.TypeBlock)) {
+            // The hash the witness signed: SHA-256 of the previous block's
+            // hash and this block's record.
+            if (ACountBlockInChain == 0) throw std::runtime_error("block 0 follows no block");
+            const auto previous = FLinkChain.GetBlock(h.TypeBlock, ACountBlockInChain - 1);
+            if (!previous) throw std::runtime_error("block " + UInt64Text(ACountBlockInChain - 1) + " cannot be read");
+            const TBytes record = ABlock.GetDataWithoutHeader();
+            ByteWriter w(THash::Size + record.size());
+            w.Put(previous->Header.CurrentHash);
+            w.PutBytes(record);
+            semi = Sha256Hash(w.Bytes());
+        } else {
+            semi = Sha256Hash(TBytes{});
+        }
+        if (encrypted == semi) return true;
+        BlockChainLogs.DoAlert(kCheckBlock, where + " EncryptedHash <> SemiHash EncryptedHash: " +
+                                                encrypted.ToString() + " SemiHash: " + semi.ToString() +
+                                                " EncryptedHash: " + encrypted.ToHexStr() +
+                                                " SemiHash: " + semi.ToHexStr());
+        return false;
+    } catch (const std::exception& e) {
+        BlockChainLogs.DoError(kCheckBlock, where + " ERROR: " + e.what());
+        return false;
+    }
+}
+
+bool TBlockChainInquiries::CheckBlocks(uint64_t AFromID, uint64_t AToID) {
+    if (AFromID == 0 && AToID == 0) return true;
+    const int64_t start = platform::UnixMillisNow();
+    BlockChainLogs.DoStartProcedure("CheckBlocks");
+    BlockChainLogs.DoAlert("CheckBlocks", "AFromID: " + UInt64Text(AFromID) + " AToID: " + UInt64Text(AToID));
+    bool result = false;
+    std::optional<uint64_t> reached;  // the last main block checked
+    TAccountKeys keys(FLinkChain);
+    for (uint64_t i = AFromID; i <= AToID; ++i) {
+        if (FTerminated) return true;
+        const auto main = MainChain->GetBlock(i);
+        const bool last = i == AToID;
+        // A block without a witness (the genesis block, for one) is not
+        // checked.
+        if (main && main->Header.WitnessID == 0) {
+            if (last) break;
+            continue;
+        }
+        reached = i;
+        bool mainFailed = !main || main->Header.IDBlock != i || !CheckBlock(*main, keys.Get(main->Header.WitnessID), i);
+        bool subFailed = false;
+        int64_t recordBlock = 0;  // the number the main record names
+        uint64_t subBlock = 0;    // the number in the named block's header
+        if (!mainFailed) {
+            std::unique_ptr<TBaseBlock> sub;
+            const auto trx = main->Header.VersionData <= 1 ? TMainTrxV0::FromBytes(main->GetDataWithoutHeader())
+                                                           : std::nullopt;
+            if (trx) {
+                const auto kind = static_cast<TTypesChain>(trx->MainInfo.IDChain);
+                recordBlock = trx->MainInfo.IDBlock;
+                TBaseChain* chain = FLinkChain.ChainOf(kind);
+                if (chain && recordBlock >= 0) {
+                    try {
+                        sub = chain->GetBlock(static_cast<uint64_t>(recordBlock));
+                    } catch (const std::exception& e) {
+                        BlockChainLogs.DoError(kCheckBlocks, " AnyChainID: " + std::to_string(trx->MainInfo.IDChain) +
+                                                                 " AnyBlockID: " + std::to_string(recordBlock) +
+                                                                 " ERROR: " + e.what());
+                    }
+                }
+            }
+            if (sub) subBlock = sub->Header.IDBlock;
+            subFailed = !sub || recordBlock < 0 || sub->Header.IDBlock != static_cast<uint64_t>(recordBlock) ||
+                        !CheckBlock(*sub, keys.Get(sub->Header.WitnessID), sub->Header.IDBlock);
+        }
+        if (mainFailed || subFailed) {
+            result = false;
+            const std::string prefix = mainFailed ? "2. " : "";
+            const std::string text = MainBlockCheckText(FLinkChain, main.get());
+            BlockChainLogs.DoAlert(prefix + "CheckBlocks: AFromID " + UInt64Text(AFromID) + ", AToId " +
+                                       UInt64Text(AToID),
+                                   text);
+            BlockChainLogs.DoAlert(prefix + "CheckBlocks: IDBlock " + UInt64Text(subBlock) + ", AnyBlockID " +
+                                       std::to_string(recordBlock),
+                                   text);
+            platform::WriteOut("\n");
+            break;
+        }
+        result = true;
+        platform::WriteOut(CheckProgressLine(i, AToID));
+        if (last) break;
+    }
+
+    // A check that stopped short keeps a backup of what came before.
+    if (reached && *reached > 0 && (*reached < AToID || !result) && IsOwnDefaultOrator()) {
+        TBackUpRestoreBlockChain backup(FLinkChain, "", "");
+        const int64_t bytes = backup.BackUp(*reached - 1, "");
+        BlockChainLogs.DoAlert(kCheckBlocks, "BackUp Count: " + UInt64Text(*reached - 1) +
+                                                 " FileName: " + backup.FileName() + " cnt: " +
+                                                 std::to_string(bytes) + " b Time execute: " + ElapsedText(start));
+    }
+    platform::WriteOut(CheckProgressLine(AToID, AToID));
+    BlockChainLogs.DoEndProcedure("CheckBlocks");
+    BlockChainLogs.DoAlert(kCheckBlocks, "Time execute: " + ElapsedText(start));
+    return result;
+}
