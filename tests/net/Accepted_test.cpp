@@ -198,6 +198,9 @@ TEST_F(AcceptedFixture, ApprovedListAdmitsOnlyTheAddressesItNames) {
             EXPECT_TRUE(handler->WaitFor([&] { return !handler->frames.empty(); }));
         } else {
             EXPECT_TRUE(peer.SeesClose());
+            // The next accept was armed: a second peer is refused as well.
+            RawSocket next = RawSocket::Connect(core->ServerPort());
+            EXPECT_TRUE(next.SeesClose());
             EXPECT_TRUE(handler->connects.empty());
             EXPECT_TRUE(core->ConnectedCopy().empty());
         }
