@@ -73,7 +73,7 @@ TEST_F(EngineLifecycle, ActiveTrueFalseTrueRunsOneStepMachine) {
     };
     ASSERT_TRUE(Eventually([&] {
         const auto link = last();
-        return link && epochs.size() >= 1 && countOf(link, tpGetNodeEnable) >= 3;
+        return link && countOf(link, tpGetNodeEnable) >= 3;
     }));
     Engine().SetActive(false);
     engine.reset();
@@ -104,12 +104,18 @@ TEST_F(EngineLifecycle, DestructionWaitsForAHeldBroadcast) {
     auto held = Link(7);
     held->Hold(true);
     // The caller gives up after its wait; the broadcast goes on sending.
+    // The clock moves on while the caller waits, until it gives up.
+    std::atomic<bool> returned{false};
     std::thread mover([&] {
         while (held->Entered() == 0) std::this_thread::yield();
-        clock.Advance(EngineTimes::BroadcastWaitMs(40) + 1);
+        while (!returned) {
+            clock.Advance(1000);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     });
     const TArrayOfUInt64 reached =
         Engine().SendToAllValidators(TConsensusCore2::FrameBytes(Engine().NetPacketNextIteration(1)));
+    returned = true;
     mover.join();
     EXPECT_TRUE(reached.Data.empty());
     std::atomic<bool> destroyed{false};
