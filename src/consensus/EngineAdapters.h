@@ -32,3 +32,25 @@ public:
 private:
     TWalletCore& FWalletCore;
 };
+
+class TBlockChainInquiries;
+
+// The chain facade.
+class TBlockChainInquiriesAdapter : public IEngineChain {
+public:
+    explicit TBlockChainInquiriesAdapter(TBlockChainInquiries& AInquiries) : FInquiries(AInquiries) {}
+    uint64_t MainChainCount() override;
+    THash GetMainLastblocHash() override;
+    std::vector<uint64_t> GetQMs() override;
+    TBytes GetAllCacheTrx() override;
+    int32_t GetAllCacheTrxCount() override;
+    int32_t CacheTrxCount() override;
+    int32_t SetAllCacheTrx(TByteView AData) override;
+    TBytes ApproveBlocksToBytes2(uint64_t APrivKeyID, const TPrivateKey& APrivKey, int32_t& ACount) override;
+    bool SetNewBlocks(TByteView ABuf, std::string& AError) override;
+    TPublicKey TryGetPublicKey(uint64_t AID) override;
+    uint64_t TryGetAccountID(const THash& AAddress) override;
+
+private:
+    TBlockChainInquiries& FInquiries;
+};
