@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -17,6 +18,17 @@ const ShownLine ExitingLine{"The application is exiting, please wait...", tcAler
 
 using ConsoleUI = UIFixture;
 
+// The start command runs on the main thread while the reader already takes
+// lines, so it may come before or among the reader's commands: the run must
+// have sent it once, and the reader's own commands keep their order.
+std::vector<HandlerCall> ReaderCalls(RecordingHandler& handler) {
+    std::vector<HandlerCall> calls = handler.Calls();
+    const auto start = std::find(calls.begin(), calls.end(), HandlerCall{255, {}});
+    EXPECT_NE(start, calls.end()) << "the run sent no start command";
+    if (start != calls.end()) calls.erase(start);
+    return calls;
+}
+
 TEST_F(ConsoleUI, LinesRunInOrderUntilQuitEndsTheRun) {
     Write("help\n  help\nupdate\ncheck\nnode\n\n   \n\t\r\nopenwallet -wa A -p B\r\nquit\n");
     ui.DoRun();
@@ -30,8 +42,7 @@ TEST_F(ConsoleUI, LinesRunInOrderUntilQuitEndsTheRun) {
     expected.push_back(QuitLine);
     expected.push_back(ExitingLine);
     EXPECT_EQ(Lines(), expected);
-    EXPECT_EQ(handler->Calls(),
-              (std::vector<HandlerCall>{{255, {}}, {252, {}}, {252, {}}, {1, {"wa", "A", "p", "B"}}}));
+    EXPECT_EQ(ReaderCalls(*handler), (std::vector<HandlerCall>{{252, {}}, {252, {}}, {1, {"wa", "A", "p", "B"}}}));
 }
 
 TEST_F(ConsoleUI, HelpThroughThePrinterHasFourBlanksAndNoTime) {
@@ -82,7 +93,9 @@ TEST_F(ConsoleUI, ACommandThatThrowsIsReportedAndTheReaderGoesOn) {
     const auto lines = Lines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), (ShownLine{"TConsoleUI.RunCommand CommandName: whoami ERROR: no wallet", tcError}));
-    EXPECT_EQ(handler->Calls().back(), (HandlerCall{2, {}}));
+    const auto calls = ReaderCalls(*handler);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), (HandlerCall{2, {}}));
 }
 
 TEST_F(ConsoleUI, TheEarliestShutdownWins) {
