@@ -32,10 +32,9 @@ TBytes PackCacheSections(const std::vector<TCacheSection>& ASections) {
     return w.Take();
 }
 
-bool ReadCacheBuffer(TByteView AData, std::vector<TCacheItem>& AItems, std::string& AError, uint64_t& AInSection) {
-    AItems.clear();
-    AError.clear();
-    AInSection = 0;
+namespace {
+
+bool ReadLayout(TByteView AData, std::vector<TCacheItem>& AItems, std::string& AError, uint64_t& AInSection) {
     if (AData.empty()) return true;
     ByteReader r(AData);
     const auto total = r.Read<uint64_t>();
@@ -98,4 +97,15 @@ bool ReadCacheBuffer(TByteView AData, std::vector<TCacheItem>& AItems, std::stri
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool ReadCacheBuffer(TByteView AData, std::vector<TCacheItem>& AItems, std::string& AError, uint64_t& AInSection) {
+    AItems.clear();
+    AError.clear();
+    AInSection = 0;
+    if (ReadLayout(AData, AItems, AError, AInSection)) return true;
+    AItems.clear();
+    return false;
 }

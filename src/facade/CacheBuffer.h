@@ -46,6 +46,7 @@ struct TCacheItem {
 // layout holds throughout: sections that exactly fill it, Total equal to the
 // sum of their counts, no count of 0, and every item an image of a kind and
 // version CacheItemSize takes, its Length field that size and its header of
-// the section's kind. Otherwise false with AError and AInSection, the items
-// read in the section where the layout broke. An empty buffer holds no item.
+// the section's kind. Otherwise false with no item, AError and AInSection,
+// the items read in the section where the layout broke. An empty buffer
+// holds no item.
 bool ReadCacheBuffer(TByteView AData, std::vector<TCacheItem>& AItems, std::string& AError, uint64_t& AInSection);
