@@ -38,8 +38,10 @@ void TBackUpRestoreBlockChain::WriteMsg(const std::string& AText) { platform::Wr
 int64_t TBackUpRestoreBlockChain::BackUp(uint64_t ACount, const std::string& APath) {
     int64_t written = 0;
     try {
-        if (FFileName.empty())
-            FFileName = platform::FormatDateTime(platform::NowLocal(), "yyyymmdd_hhnnss_") + UInt64Text(ACount) + ".bak";
+        if (FFileName.empty()) {
+            FFileName =
+                platform::FormatDateTime(platform::NowLocal(), "yyyymmdd_hhnnss_") + UInt64Text(ACount) + ".bak";
+        }
         const std::string path = APath.empty() ? FFileName : (std::filesystem::path(APath) / FFileName).string();
         FLog.DoAlert(kProc, "FileName: " + path);
 

@@ -43,8 +43,10 @@ bool IsOwnDefaultOrator() {
 bool TBlockChainInquiries::CheckBlock(const TBaseBlock& ABlock, const TPublicKey& APublicKey,
                                       uint64_t ACountBlockInChain) {
     const THeader& h = ABlock.Header;
-    const std::string where = " TypeBlock: " + std::to_string(static_cast<unsigned>(h.TypeBlock)) +
-                              " ACountBlockInChain: " + UInt64Text(ACountBlockInChain);
+    auto where = [&] {
+        return " TypeBlock: " + std::to_string(static_cast<unsigned>(h.TypeBlock)) +
+               " ACountBlockInChain: " + UInt64Text(ACountBlockInChain);
+    };
     try {
         // A version-1 block carries its witness's statement of the range it
         // approved instead of a signature of its hash.
@@ -67,13 +69,13 @@ bool TBlockChainInquiries::CheckBlock(const TBaseBlock& ABlock, const TPublicKey
             semi = Sha256Hash(TBytes{});
         }
         if (encrypted == semi) return true;
-        BlockChainLogs.DoAlert(kCheckBlock, where + " EncryptedHash <> SemiHash EncryptedHash: " +
+        BlockChainLogs.DoAlert(kCheckBlock, where() + " EncryptedHash <> SemiHash EncryptedHash: " +
                                                 encrypted.ToString() + " SemiHash: " + semi.ToString() +
                                                 " EncryptedHash: " + encrypted.ToHexStr() +
                                                 " SemiHash: " + semi.ToHexStr());
         return false;
     } catch (const std::exception& e) {
-        BlockChainLogs.DoError(kCheckBlock, where + " ERROR: " + e.what());
+        BlockChainLogs.DoError(kCheckBlock, where() + " ERROR: " + e.what());
         return false;
     }
 }
@@ -103,17 +105,17 @@ bool TBlockChainInquiries::CheckBlocks(uint64_t AFromID, uint64_t AToID) {
         uint64_t subBlock = 0;    // the number in the named block's header
         if (!mainFailed) {
             std::unique_ptr<TBaseBlock> sub;
-            const auto trx = main->Header.VersionData <= 1 ? TMainTrxV0::FromBytes(main->GetDataWithoutHeader())
-                                                           : std::nullopt;
+            // Main blocks of versions 0 and 1 hold the same record.
+            const auto* trx = main->Header.VersionData <= 1 ? dynamic_cast<const TMainBlockV0*>(main.get()) : nullptr;
             if (trx) {
-                const auto kind = static_cast<TTypesChain>(trx->MainInfo.IDChain);
-                recordBlock = trx->MainInfo.IDBlock;
+                const auto kind = static_cast<TTypesChain>(trx->Trx.MainInfo.IDChain);
+                recordBlock = trx->Trx.MainInfo.IDBlock;
                 TBaseChain* chain = FLinkChain.ChainOf(kind);
                 if (chain && recordBlock >= 0) {
                     try {
                         sub = chain->GetBlock(static_cast<uint64_t>(recordBlock));
                     } catch (const std::exception& e) {
-                        BlockChainLogs.DoError(kCheckBlocks, " AnyChainID: " + std::to_string(trx->MainInfo.IDChain) +
+                        BlockChainLogs.DoError(kCheckBlocks, " AnyChainID: " + std::to_string(trx->Trx.MainInfo.IDChain) +
                                                                  " AnyBlockID: " + std::to_string(recordBlock) +
                                                                  " ERROR: " + e.what());
                     }

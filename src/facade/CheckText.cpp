@@ -1,5 +1,6 @@
 #include "facade/CheckText.h"
 
+#include <cmath>
 #include <cstdio>
 #include <exception>
 
@@ -38,14 +39,17 @@ const TBlock* As(const TBaseBlock& ABlock) {
 std::string CheckProgressLine(uint64_t AIndex, uint64_t AEnd) {
     if (AEnd == 0) return {};
     const float percent = static_cast<float>(static_cast<double>(AIndex) / static_cast<double>(AEnd) * 100.0);
+    // The percent in hundredths (or wholes) as printf's "%.2f" ("%.0f")
+    // gives it: the float's exact value, rounded half to even.
+    const bool done = AIndex >= AEnd;
+    const double scaled = done ? static_cast<double>(percent) : static_cast<double>(percent) * 100.0;
+    const auto units = static_cast<unsigned long long>(std::nearbyint(scaled));
+    const auto i = static_cast<unsigned long long>(AIndex), n = static_cast<unsigned long long>(AEnd);
     char text[96];
-    if (AIndex < AEnd)
-        std::snprintf(text, sizeof text, "CheckBlocks: %04llu/%04llu %.2f%%  \r", static_cast<unsigned long long>(AIndex),
-                      static_cast<unsigned long long>(AEnd), static_cast<double>(percent));
-    else
-        std::snprintf(text, sizeof text, "CheckBlocks: %04llu/%04llu %.0f%%  \n", static_cast<unsigned long long>(AIndex),
-                      static_cast<unsigned long long>(AEnd), static_cast<double>(percent));
-    return text;
+    const int len = done ? std::snprintf(text, sizeof text, "CheckBlocks: %04llu/%04llu %llu%%  \n", i, n, units)
+                         : std::snprintf(text, sizeof text, "CheckBlocks: %04llu/%04llu %llu.%02llu%%  \r", i, n,
+                                         units / 100, units % 100);
+    return std::string(text, static_cast<size_t>(len));
 }
 
 std::string BlockLogString(const TBaseBlock& ABlock) {

@@ -71,7 +71,9 @@ struct ChainCheckTest : NodeTest {
     }
 
     // Checks and captures what went to the console.
-    bool Check(uint64_t AFrom, uint64_t ATo, std::string* AConsole = nullptr) { return Check(node, AFrom, ATo, AConsole); }
+    bool Check(uint64_t AFrom, uint64_t ATo, std::string* AConsole = nullptr) {
+        return Check(node, AFrom, ATo, AConsole);
+    }
     static bool Check(TNode& ANode, uint64_t AFrom, uint64_t ATo, std::string* AConsole = nullptr) {
         testing::internal::CaptureStdout();
         const bool ok = ANode.Facade().CheckBlocks(AFrom, ATo);
@@ -266,4 +268,23 @@ TEST_F(ChainCheckTest, OnlyItsOwnDefaultOratorBacksUpTheBlocksBeforeAFailure) {
                                   expectedName + " cnt: " + std::to_string(length) + " b Time execute: 00:00:00.000]"),
                   std::string::npos);
     }
+}
+
+TEST_F(ChainCheckTest, NamesAndSymbolsReachTheFailureLinesEscaped) {
+    TTokensTrxV0 t;
+    t.TokensInfo.Owner = 1;
+    t.TokensInfo.Name = TName::FromString("ab\r\n[forged]\\");
+    t.TokensInfo.Symbol = TSymbol::FromString("X\x1b");
+    TTokensBlockV0 block(t, THash{});
+    THash other;
+    other.data.fill(3);
+    WriteRecorded(block, other);
+
+    LogCapture log(BlockChainLogs, dir.path);
+    EXPECT_FALSE(Check(1, LastMain()));
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("\r\nName:ab\\x0D\\x0A[forged]\\x5C\\x00\\x00"), std::string::npos);
+    EXPECT_NE(text.find("\r\nSymbol:X\\x1B\\x00\\x00\\x00\r\nDecimals:"), std::string::npos);
+    EXPECT_EQ(text.find("\r\n[forged]"), std::string::npos);
+    EXPECT_EQ(text.find('\x1b'), std::string::npos);
 }
