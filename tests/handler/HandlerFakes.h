@@ -154,6 +154,7 @@ public:
         return startResult;
     }
     int32_t SendPacket(TByteView ABuf) override {
+        if (onSend) return onSend(ABuf);
         std::lock_guard lock(mu);
         up.push_back(TBytes(ABuf.begin(), ABuf.end()));
         return sendResult;
@@ -166,6 +167,7 @@ public:
         std::lock_guard lock(mu);
         return up;
     }
+    std::function<int32_t(TByteView)> onSend;
     std::mutex mu;
     bool startResult = true;
     bool startThrows = false;
