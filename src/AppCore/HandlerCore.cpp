@@ -93,7 +93,7 @@ bool THandlerCore::isValid(const IClient* From) {
     }
     static constexpr std::string_view kInvalid = "NodeState = Invalid";
     // Only the first report waits for the operator; the shutdown is under way after it.
-    if (ExitStatusSet() && GetisTerminated()) return false;
+    if (FInvalidReported.exchange(true)) return false;
     UIMsg("System Info: Sorry but your state node invalid. Please restart or update node", tcDefault);
     UIMsg("System Info: Please touch any key", tcDefault);
     FLog.DoAlert(Proc("isValid"), "!!! NodeState = Invalid !!!");

@@ -130,6 +130,17 @@ public:
     // to these, oldest first.
     void NoteRegistration(const THash& AAddress, std::string AWords);
 
+    // ---- Thin calls for the GUI command set ------------------------------------
+    // True when the open wallet's account holds the mining right.
+    bool CheckMiningAccount();
+    bool SaveConfigNet(const std::string& ANet);
+    // Starts a new copy of the program, then shuts this one down.
+    void Restart();
+    TStrings GetTransactionHistory(uint64_t AID, uint64_t ATID);
+    uint64_t TokenIDByText(const std::string& AText);
+    // The Base58 text of the open wallet's address.
+    std::string OpenWalletAddress();
+
     uint64_t LastSuccessfulCheckIDBlock() const { return FLastSuccessfulCheckIDBlock.load(); }
     uint64_t CountReceiveTCPData() const { return FCountReceiveTCPData.load(); }
     TLogs& Log() { return FLog; }
@@ -203,6 +214,8 @@ private:
     std::atomic<bool> FCountRequestPending{false};
     std::atomic<bool> FRefreshStarted{false};
     std::atomic<bool> FStopping{false};
+    // The Invalid state was reported once; later checks fail at once.
+    std::atomic<bool> FInvalidReported{false};
 
     // The request thread of GetNewBlocks and the time it started (monotonic
     // ms); under FCSNewBlocks.

@@ -45,6 +45,12 @@ public:
     virtual bool CheckAddress(const THash& AAddress) = 0;
     // All bits set when the address is not registered.
     virtual uint64_t TryGetAccountID(const THash& AAddress) = 0;
+    // True when the account holds the mining right.
+    virtual bool TryCheckAccIDByMining(uint64_t AID) = 0;
+    // 0 for a symbol not registered.
+    virtual uint64_t TryGetTokenID(const TSymbol& ASymbol) = 0;
+    // Six texts per transfer of the account in the token (0: every token).
+    virtual TStrings GetTransactionHistory(uint64_t AID, uint64_t ATID) = 0;
 };
 
 // The network core.

@@ -8,6 +8,7 @@
 #include "AppCore/Messages.h"
 #include "HandlerFakes.h"
 #include "platform/LineSource.h"
+#include "ui/Tools.h"
 
 using namespace handler_test;
 
@@ -169,6 +170,9 @@ TEST_F(HandlerCoreTest, InvalidStateWaitsForALineOnlyForTheMainConnection) {
     t.join();
     EXPECT_EQ(ui.Shutdowns(), std::vector<std::string>{"NodeState = Invalid"});
     EXPECT_EQ(GetExitStatus(), 1);
+    // Reported once: the next packet is skipped at once.
+    EXPECT_FALSE(handler->isValid(mainConn.get()));
+    EXPECT_EQ(ui.Shutdowns().size(), 1u);
     close(fds[1]);
     close(fds[0]);
 
@@ -198,6 +202,29 @@ TEST_F(HandlerCoreTest, WithoutAConnectionNothingIsDispatched) {
     handler->HandleReceiveTCPData(nullptr, Wire(CMD_REQUEST_AUTH));
     EXPECT_TRUE(ui.Shown("not Assigned(IClient)"));
     EXPECT_EQ(handler->SendRequestedBlocks(nullptr, 0), -1);
+}
+
+TEST_F(HandlerCoreTest, GUISetThinCalls) {
+    chain.miners = {4};
+    WalletID = 0;
+    EXPECT_FALSE(handler->CheckMiningAccount());
+    WalletID = 4;
+    EXPECT_TRUE(handler->CheckMiningAccount());
+    WalletID = 5;
+    EXPECT_FALSE(handler->CheckMiningAccount());
+    EXPECT_EQ(handler->TokenIDByText("COIN"), 2u);
+    EXPECT_EQ(handler->TokenIDByText("NONE"), 0u);
+    wallet.open = true;
+    wallet.address = THash::FromBytes(TBytes(32, 3));
+    EXPECT_EQ(handler->OpenWalletAddress(), wallet.address.ToString());
+
+    TTools::SetSpawner([](const std::string&, const std::vector<std::string>&, std::string&) { return pid_t{1}; });
+    handler->Restart();
+    EXPECT_TRUE(TTools::RestartRequested());
+    EXPECT_EQ(ui.Shutdowns(), std::vector<std::string>{"THandlerCore.Restart"});
+    EXPECT_TRUE(ExitStatusSet());
+    EXPECT_EQ(GetExitStatus(), 0);
+    TTools::SetSpawner({});
 }
 
 TEST(ExitStatus, FirstReasonWins) {

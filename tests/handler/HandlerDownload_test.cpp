@@ -41,6 +41,9 @@ public:
     TPublicKey TryGetPublicKey(uint64_t AID) override { return node.Facade().TryGetPublicKey(AID); }
     bool CheckAddress(const THash& A) override { return node.Facade().CheckAddress(A); }
     uint64_t TryGetAccountID(const THash& A) override { return node.Facade().TryGetAccountID(A); }
+    bool TryCheckAccIDByMining(uint64_t AID) override { return node.Facade().TryCheckAccIDByMining(AID); }
+    uint64_t TryGetTokenID(const TSymbol& S) override { return node.Facade().TryGetTokenID(S); }
+    TStrings GetTransactionHistory(uint64_t, uint64_t) override { return {}; }
 
     TNode& node;
     std::function<void(TBytes&)> tamper;

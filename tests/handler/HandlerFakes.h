@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -133,6 +134,9 @@ public:
         auto it = accounts.find(AAddress.ToString());
         return it == accounts.end() ? NoWalletID : it->second;
     }
+    bool TryCheckAccIDByMining(uint64_t AID) override { return miners.contains(AID); }
+    uint64_t TryGetTokenID(const TSymbol& ASymbol) override { return ASymbol.ToString().rfind("COIN", 0) == 0 ? 2 : 0; }
+    TStrings GetTransactionHistory(uint64_t, uint64_t) override { return {"h"}; }
 
     std::atomic<uint64_t> count{0};
     bool checkResult = true;
@@ -143,6 +147,7 @@ public:
     TBytes cache, cacheIn;
     std::map<uint64_t, TPublicKey> keys;
     std::map<std::string, uint64_t> accounts;
+    std::set<uint64_t> miners;
     std::function<TBytes(uint64_t, uint64_t)> export_;
     std::function<bool(TByteView, std::string&)> import_;
 };

@@ -1,0 +1,294 @@
+// The command handler's peer paths against the facade calls they wrap:
+// serving a download (type 7) against exporting the same ranges, applying the
+// batches (type 8) against importing them, and taking transfers (type 13)
+// on a validator against the intake alone.
+#include <benchmark/benchmark.h>
+
+#include <thread>
+
+#include "AppCore/Config.h"
+#include "AppCore/HandlerCore.h"
+#include "AppCore/PacketCodes.h"
+#include "BenchNode.h"
+#include "net/IClient.h"
+#include "net/Packet.h"
+#include "platform/Clock.h"
+#include "platform/MainQueue.h"
+#include "ui/BaseUI.h"
+
+namespace {
+
+constexpr uint64_t kMainBlocks = 5000;
+constexpr int kTransfers = 1000;
+
+// The handler's view of a bench node's facade.
+class NodeChain : public IHandlerChain {
+public:
+    NodeChain(bench::TBenchNode& ANode, const TWallet& AWallet) : node(ANode), wallet(AWallet) {}
+    uint64_t MainChainCount() override { return node.Link().GetLastIDBlock(TTypesChain::Main); }
+    bool CheckBlocks(uint64_t, uint64_t) override { return true; }
+    TBytes GetBlocksIntervalToBytes(uint64_t ABegin, uint64_t AEnd) override {
+        TMemoryChains batch(node.Link());
+        return batch.GetBlocksIntervalToBytes(ABegin, AEnd);
+    }
+    bool SetNewBlocks(TByteView ABuf, std::string& AError) override {
+        TMemoryChains batch(node.Link());
+        batch.ParseBufer2(ABuf, true);
+        return batch.SetNewBlocks(AError);
+    }
+    void DoCorruptedBC() override {}
+    bool SetTrxCacheChain(TTypesChain AKind, TByteView ABytes) override {
+        uint64_t count = 0;
+        return node.Facade().SetTrxCacheChain(AKind, ABytes, wallet, count);
+    }
+    bool CreateTokenWithCommisson(TByteView) override { return false; }
+    TBytes GetAllCacheTrx() override { return {}; }
+    int32_t SetAllCacheTrx(TByteView) override { return -1; }
+    TPublicKey TryGetPublicKey(uint64_t AID) override { return node.Facade().TryGetPublicKey(AID); }
+    bool CheckAddress(const THash& A) override { return node.Facade().CheckAddress(A); }
+    uint64_t TryGetAccountID(const THash& A) override { return node.Facade().TryGetAccountID(A); }
+    bool TryCheckAccIDByMining(uint64_t AID) override { return node.Facade().TryCheckAccIDByMining(AID); }
+    uint64_t TryGetTokenID(const TSymbol& S) override { return node.Facade().TryGetTokenID(S); }
+    TStrings GetTransactionHistory(uint64_t, uint64_t) override { return {}; }
+
+    bench::TBenchNode& node;
+    const TWallet& wallet;
+};
+
+// A connection that takes every packet.
+class Sink : public IClient {
+public:
+    explicit Sink(bool AMain) : main(AMain) {}
+    int32_t GetConnectID() const override { return 1; }
+    void SetMain(bool) override {}
+    bool GetMain() const override { return main; }
+    void SetID(uint64_t) override {}
+    uint64_t GetID() const override { return 0; }
+    bool GetIgnore() const override { return false; }
+    void SetIgnore(bool) override {}
+    int32_t GetBadSendCount() const override { return 0; }
+    void DoLog(std::string_view, std::string_view) override {}
+    int32_t SendMessage(TByteView AData) override {
+        bytes += AData.size();
+        return static_cast<int32_t>(AData.size() + 4);
+    }
+    std::string GetIP() const override { return "10.0.0.1"; }
+    uint16_t GetPort() const override { return 1; }
+    void Disconnect(bool) override {}
+    bool Connected() const override { return true; }
+    const bool main;
+    uint64_t bytes = 0;
+};
+
+class Net : public IHandlerNet {
+public:
+    bool Start(int64_t, uint16_t, uint16_t) override { return true; }
+    int32_t SendPacket(TByteView ABuf) override { return static_cast<int32_t>(ABuf.size()); }
+    void SendAll(TByteView) override {}
+};
+
+class Wallets : public IHandlerWallet {
+public:
+    bool OpenWallet(const std::string&, const std::string&) override { return false; }
+    void CloseWallet() override {}
+    THash CurrentAddress() override { return THash{}; }
+    bool WalletOpen() override { return false; }
+    std::string CurrentWords() override { return {}; }
+};
+
+class UI : public TBaseUI {
+public:
+    UI() { SetShowMessage([](const std::string&, uint8_t) {}); }
+    void ShutDown(std::string_view) override {}
+    void DoRun() override {}
+    void DoTerminate() override {}
+    bool GetTerminated() const override { return false; }
+    void DoUpdate() override {}
+};
+
+// A handler over a node, with its main thread running.
+struct THandlerRig {
+    NodeChain chain;
+    Net net;
+    Wallets wallets;
+    UI ui;
+    TConfig config;
+    platform::MainQueue queue;
+    std::shared_ptr<THandlerCore> handler;
+    std::jthread runner;
+
+    THandlerRig(bench::TBenchNode& node, const TWallet& wallet) : chain(node, wallet) {
+        THandlerParts parts;
+        parts.Chain = &chain;
+        parts.Net = &net;
+        parts.Wallet = &wallets;
+        parts.UI = &ui;
+        parts.Config = &config;
+        parts.Queue = &queue;
+        handler = THandlerCore::Create(std::move(parts));
+        runner = std::jthread([this](std::stop_token stop) {
+            queue.SetMainThread();
+            while (!stop.stop_requested()) queue.RunPending(std::chrono::milliseconds(2));
+        });
+    }
+    ~THandlerRig() {
+        runner.request_stop();
+        queue.Wake();
+        runner.join();
+    }
+};
+
+// A serving node of kMainBlocks main blocks, the batches a download from 0
+// gets, and kTransfers signed transfers a validator takes.
+struct TSource {
+    TWallet wallet = TWallet::Create();
+    std::unique_ptr<bench::TBenchNode> node;
+    std::vector<std::pair<uint64_t, uint64_t>> ranges;
+    std::vector<TBytes> batches;
+    std::vector<TBytes> transfers;
+    std::vector<TBytes> transferPackets;  // the same as type 13 packets
+
+    TSource() {
+        node = std::make_unique<bench::TBenchNode>("/dev/shm");
+        if (!bench::FundAccountOne(*node, wallet, uint64_t{1} << 40)) throw std::runtime_error("no account");
+        const int64_t now = platform::UnixSecondsNow();
+        for (int round = 0; node->Link().GetLastIDBlock(TTypesChain::Main) < kMainBlocks; ++round) {
+            for (int i = 0; i < 500; ++i)
+                node->Link().TransfersChain->SetBlock(bench::TransferImage(wallet, 2 + i % 50, 1 + round, now));
+            TMemoryChains approval(node->Link());
+            std::string error;
+            if (approval.ApproveAllCachedToBytes(1, wallet.PrivKey, error) <= 0) throw std::runtime_error(error);
+            if (!node->Import(approval.arrayChainPairToBytes())) throw std::runtime_error("approval not written");
+        }
+        const uint64_t last = node->Link().GetLastIDBlock(TTypesChain::Main);
+        for (uint64_t first = 0; first <= last; first += THandlerCore::BatchBlocks) {
+            const uint64_t end = std::min(last, first + THandlerCore::BatchBlocks - 1);
+            ranges.push_back({first, end});
+            TMemoryChains batch(node->Link());
+            batches.push_back(batch.GetBlocksIntervalToBytes(first, end));
+        }
+        for (int i = 0; i < kTransfers; ++i) {
+            TTransferTrxV0 t;
+            t.TransferInfo.DateTimeUnix = now;
+            t.TransferInfo.DirectFrom = 1;
+            t.TransferInfo.DirectTo = 2 + i % 50;
+            t.TransferInfo.Amount = 1 + i;
+            t.TransferInfo.TokenID = 1;
+            t.SignTrx(wallet);
+            transfers.push_back(t.ToBytes());
+            transferPackets.push_back(TPacket::CreatePacket(CMD_REQUEST_NEW_TRANSFER, transfers.back()).ToBytes());
+        }
+    }
+};
+
+TSource& Source() {
+    static TSource source;
+    return source;
+}
+
+void BM_Handler_ServeBlocks(benchmark::State& state) {
+    TSource& source = Source();
+    THandlerRig rig(*source.node, source.wallet);
+    auto sink = std::make_shared<Sink>(false);
+    const TBytes request = TPacket::CreatePacket(CMD_REQUEST_GET_BLOCK_FROM, uint64_t{0}).ToBytes();
+    for (auto _ : state) rig.handler->HandleReceiveTCPData(sink, request);
+    state.SetBytesProcessed(static_cast<int64_t>(sink->bytes));
+}
+BENCHMARK(BM_Handler_ServeBlocks)->Unit(benchmark::kMillisecond);
+
+void BM_Handler_ExportOnly(benchmark::State& state) {
+    TSource& source = Source();
+    uint64_t bytes = 0;
+    for (auto _ : state)
+        for (const auto& [first, last] : source.ranges) {
+            TMemoryChains batch(source.node->Link());
+            bytes += batch.GetBlocksIntervalToBytes(first, last).size();
+        }
+    state.SetBytesProcessed(static_cast<int64_t>(bytes));
+}
+BENCHMARK(BM_Handler_ExportOnly)->Unit(benchmark::kMillisecond);
+
+void BM_Handler_ApplyBlocks(benchmark::State& state) {
+    TSource& source = Source();
+    std::vector<TBytes> packets;
+    for (const TBytes& b : source.batches) packets.push_back(TPacket::CreatePacket(CMD_RESPONSE_GET_BLOCK_FROM, b).ToBytes());
+    const auto savedPaths = Paths.load();
+    auto upstream = std::make_shared<Sink>(true);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto node = std::make_unique<bench::TBenchNode>("/dev/shm");
+        auto rig = std::make_unique<THandlerRig>(*node, source.wallet);
+        NodeState = TNodeState::FullNode;
+        state.ResumeTiming();
+        for (const TBytes& p : packets) rig->handler->HandleReceiveTCPData(upstream, p);
+        state.PauseTiming();
+        if (node->Link().GetLastIDBlock(TTypesChain::Main) != source.ranges.back().second)
+            state.SkipWithError("not every batch was applied");
+        rig.reset();
+        node.reset();
+        state.ResumeTiming();
+    }
+    Paths = savedPaths;
+}
+BENCHMARK(BM_Handler_ApplyBlocks)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_Handler_ImportOnly(benchmark::State& state) {
+    TSource& source = Source();
+    const auto savedPaths = Paths.load();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto node = std::make_unique<bench::TBenchNode>("/dev/shm");
+        state.ResumeTiming();
+        for (const TBytes& b : source.batches) {
+            TMemoryChains batch(node->Link());
+            batch.ParseBufer2(b, true);
+            std::string error;
+            if (!batch.SetNewBlocks(error)) state.SkipWithError(error.c_str());
+        }
+        state.PauseTiming();
+        node.reset();
+        state.ResumeTiming();
+    }
+    Paths = savedPaths;
+}
+BENCHMARK(BM_Handler_ImportOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A fresh validator holding account 1, for each run of the transfers.
+template <class Take>
+void RunTransfers(benchmark::State& state, const std::vector<TBytes>& items, Take&& take) {
+    TSource& source = Source();
+    const auto savedPaths = Paths.load();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto node = std::make_unique<bench::TBenchNode>("/dev/shm");
+        if (!bench::FundAccountOne(*node, source.wallet, uint64_t{1} << 40)) state.SkipWithError("no account");
+        auto rig = std::make_unique<THandlerRig>(*node, source.wallet);
+        state.ResumeTiming();
+        take(*rig, items);
+        state.PauseTiming();
+        if (node->Link().ChainOf(TTypesChain::Transfers)->GetCacheCount() != static_cast<size_t>(kTransfers))
+            state.SkipWithError("not every transfer was taken");
+        rig.reset();
+        node.reset();
+        state.ResumeTiming();
+    }
+    Paths = savedPaths;
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kTransfers);
+}
+
+void BM_Handler_TransferIntake(benchmark::State& state) {
+    auto peer = std::make_shared<Sink>(false);
+    RunTransfers(state, Source().transferPackets, [&](THandlerRig& rig, const std::vector<TBytes>& packets) {
+        for (const TBytes& p : packets) rig.handler->HandleReceiveTCPData(peer, p);
+    });
+}
+BENCHMARK(BM_Handler_TransferIntake)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_Handler_IntakeOnly(benchmark::State& state) {
+    RunTransfers(state, Source().transfers, [&](THandlerRig& rig, const std::vector<TBytes>& transfers) {
+        for (const TBytes& t : transfers) rig.chain.SetTrxCacheChain(TTypesChain::Transfers, t);
+    });
+}
+BENCHMARK(BM_Handler_IntakeOnly)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
