@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "AppCore/Config.h"
+#include "AppCore/HandlerAdapters.h"
 #include "AppCore/HandlerCore.h"
 #include "AppCore/PacketCodes.h"
 #include "BenchNode.h"
@@ -20,40 +21,6 @@ namespace {
 
 constexpr uint64_t kMainBlocks = 5000;
 constexpr int kTransfers = 1000;
-
-// The handler's view of a bench node's facade.
-class NodeChain : public IHandlerChain {
-public:
-    NodeChain(bench::TBenchNode& ANode, const TWallet& AWallet) : node(ANode), wallet(AWallet) {}
-    uint64_t MainChainCount() override { return node.Link().GetLastIDBlock(TTypesChain::Main); }
-    bool CheckBlocks(uint64_t, uint64_t) override { return true; }
-    TBytes GetBlocksIntervalToBytes(uint64_t ABegin, uint64_t AEnd) override {
-        TMemoryChains batch(node.Link());
-        return batch.GetBlocksIntervalToBytes(ABegin, AEnd);
-    }
-    bool SetNewBlocks(TByteView ABuf, std::string& AError) override {
-        TMemoryChains batch(node.Link());
-        batch.ParseBufer2(ABuf, true);
-        return batch.SetNewBlocks(AError);
-    }
-    void DoCorruptedBC() override {}
-    bool SetTrxCacheChain(TTypesChain AKind, TByteView ABytes) override {
-        uint64_t count = 0;
-        return node.Facade().SetTrxCacheChain(AKind, ABytes, wallet, count);
-    }
-    bool CreateTokenWithCommisson(TByteView) override { return false; }
-    TBytes GetAllCacheTrx() override { return {}; }
-    int32_t SetAllCacheTrx(TByteView) override { return -1; }
-    TPublicKey TryGetPublicKey(uint64_t AID) override { return node.Facade().TryGetPublicKey(AID); }
-    bool CheckAddress(const THash& A) override { return node.Facade().CheckAddress(A); }
-    uint64_t TryGetAccountID(const THash& A) override { return node.Facade().TryGetAccountID(A); }
-    bool TryCheckAccIDByMining(uint64_t AID) override { return node.Facade().TryCheckAccIDByMining(AID); }
-    uint64_t TryGetTokenID(const TSymbol& S) override { return node.Facade().TryGetTokenID(S); }
-    TStrings GetTransactionHistory(uint64_t, uint64_t) override { return {}; }
-
-    bench::TBenchNode& node;
-    const TWallet& wallet;
-};
 
 // A connection that takes every packet.
 class Sink : public IClient {
@@ -108,7 +75,7 @@ public:
 
 // A handler over a node, with its main thread running.
 struct THandlerRig {
-    NodeChain chain;
+    THandlerChainAdapter chain;
     Net net;
     Wallets wallets;
     UI ui;
@@ -117,7 +84,7 @@ struct THandlerRig {
     std::shared_ptr<THandlerCore> handler;
     std::jthread runner;
 
-    THandlerRig(bench::TBenchNode& node, const TWallet& wallet) : chain(node, wallet) {
+    THandlerRig(bench::TBenchNode& node, TWalletCore& walletCore) : chain(node.Facade(), walletCore) {
         THandlerParts parts;
         parts.Chain = &chain;
         parts.Net = &net;
@@ -142,6 +109,7 @@ struct THandlerRig {
 // gets, and kTransfers signed transfers a validator takes.
 struct TSource {
     TWallet wallet = TWallet::Create();
+    TWalletCore walletCore;  // no wallet open: a validator takes transfers without one
     std::unique_ptr<bench::TBenchNode> node;
     std::vector<std::pair<uint64_t, uint64_t>> ranges;
     std::vector<TBytes> batches;
@@ -188,7 +156,7 @@ TSource& Source() {
 
 void BM_Handler_ServeBlocks(benchmark::State& state) {
     TSource& source = Source();
-    THandlerRig rig(*source.node, source.wallet);
+    THandlerRig rig(*source.node, source.walletCore);
     auto sink = std::make_shared<Sink>(false);
     const TBytes request = TPacket::CreatePacket(CMD_REQUEST_GET_BLOCK_FROM, uint64_t{0}).ToBytes();
     for (auto _ : state) rig.handler->HandleReceiveTCPData(sink, request);
@@ -200,10 +168,8 @@ void BM_Handler_ExportOnly(benchmark::State& state) {
     TSource& source = Source();
     uint64_t bytes = 0;
     for (auto _ : state)
-        for (const auto& [first, last] : source.ranges) {
-            TMemoryChains batch(source.node->Link());
-            bytes += batch.GetBlocksIntervalToBytes(first, last).size();
-        }
+        for (const auto& [first, last] : source.ranges)
+            bytes += source.node->Facade().GetBlocksIntervalToBytes(first, last).size();
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
 BENCHMARK(BM_Handler_ExportOnly)->Unit(benchmark::kMillisecond);
@@ -217,7 +183,7 @@ void BM_Handler_ApplyBlocks(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto node = std::make_unique<bench::TBenchNode>("/dev/shm");
-        auto rig = std::make_unique<THandlerRig>(*node, source.wallet);
+        auto rig = std::make_unique<THandlerRig>(*node, source.walletCore);
         NodeState = TNodeState::FullNode;
         state.ResumeTiming();
         for (const TBytes& p : packets) rig->handler->HandleReceiveTCPData(upstream, p);
@@ -240,10 +206,8 @@ void BM_Handler_ImportOnly(benchmark::State& state) {
         auto node = std::make_unique<bench::TBenchNode>("/dev/shm");
         state.ResumeTiming();
         for (const TBytes& b : source.batches) {
-            TMemoryChains batch(node->Link());
-            batch.ParseBufer2(b, true);
             std::string error;
-            if (!batch.SetNewBlocks(error)) state.SkipWithError(error.c_str());
+            if (!node->Facade().SetNewBlocks(b, error)) state.SkipWithError(error.c_str());
         }
         state.PauseTiming();
         node.reset();
@@ -262,9 +226,9 @@ void RunTransfers(benchmark::State& state, const std::vector<TBytes>& items, Tak
         state.PauseTiming();
         auto node = std::make_unique<bench::TBenchNode>("/dev/shm");
         if (!bench::FundAccountOne(*node, source.wallet, uint64_t{1} << 40)) state.SkipWithError("no account");
-        auto rig = std::make_unique<THandlerRig>(*node, source.wallet);
+        auto rig = std::make_unique<THandlerRig>(*node, source.walletCore);
         state.ResumeTiming();
-        take(*rig, items);
+        take(*node, *rig, items);
         state.PauseTiming();
         if (node->Link().ChainOf(TTypesChain::Transfers)->GetCacheCount() != static_cast<size_t>(kTransfers))
             state.SkipWithError("not every transfer was taken");
@@ -278,15 +242,17 @@ void RunTransfers(benchmark::State& state, const std::vector<TBytes>& items, Tak
 
 void BM_Handler_TransferIntake(benchmark::State& state) {
     auto peer = std::make_shared<Sink>(false);
-    RunTransfers(state, Source().transferPackets, [&](THandlerRig& rig, const std::vector<TBytes>& packets) {
+    RunTransfers(state, Source().transferPackets, [&](bench::TBenchNode&, THandlerRig& rig, const std::vector<TBytes>& packets) {
         for (const TBytes& p : packets) rig.handler->HandleReceiveTCPData(peer, p);
     });
 }
 BENCHMARK(BM_Handler_TransferIntake)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_Handler_IntakeOnly(benchmark::State& state) {
-    RunTransfers(state, Source().transfers, [&](THandlerRig& rig, const std::vector<TBytes>& transfers) {
-        for (const TBytes& t : transfers) rig.chain.SetTrxCacheChain(TTypesChain::Transfers, t);
+    RunTransfers(state, Source().transfers, [&](bench::TBenchNode& node, THandlerRig&, const std::vector<TBytes>& transfers) {
+        uint64_t count = 0;
+        for (const TBytes& t : transfers)
+            node.Facade().SetTrxCacheChain(TTypesChain::Transfers, t, Source().wallet, count);
     });
 }
 BENCHMARK(BM_Handler_IntakeOnly)->Unit(benchmark::kMillisecond)->Iterations(10);

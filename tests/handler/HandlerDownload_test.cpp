@@ -7,6 +7,7 @@
 #include <deque>
 #include <thread>
 
+#include "AppCore/HandlerAdapters.h"
 #include "AppCore/Meta.h"
 #include "HandlerFakes.h"
 #include "facade/BatchBody.h"
@@ -17,35 +18,22 @@ using namespace handler_test;
 
 namespace {
 
-// The handler's view of a test node's facade.
-class NodeChain : public IHandlerChain {
+// The handler's view of a test node's facade, counting the batches written
+// and changing exported batches where a test asks.
+class NodeChain : public THandlerChainAdapter {
 public:
-    explicit NodeChain(TNode& ANode) : node(ANode) {}
-    uint64_t MainChainCount() override { return node.Last(TTypesChain::Main); }
-    bool CheckBlocks(uint64_t, uint64_t) override { return true; }
+    NodeChain(TNode& ANode, TWalletCore& AWalletCore) : THandlerChainAdapter(ANode.Facade(), AWalletCore) {}
     TBytes GetBlocksIntervalToBytes(uint64_t ABegin, uint64_t AEnd) override {
-        TMemoryChains batch(node.Link());
-        TBytes buf = batch.GetBlocksIntervalToBytes(ABegin, AEnd);
+        TBytes buf = THandlerChainAdapter::GetBlocksIntervalToBytes(ABegin, AEnd);
         if (tamper) tamper(buf);
         return buf;
     }
     bool SetNewBlocks(TByteView ABuf, std::string& AError) override {
         ++imports;
-        return node.Import(TBytes(ABuf.begin(), ABuf.end()), AError);
+        return THandlerChainAdapter::SetNewBlocks(ABuf, AError);
     }
     void DoCorruptedBC() override { ++corrupted; }
-    bool SetTrxCacheChain(TTypesChain, TByteView) override { return false; }
-    bool CreateTokenWithCommisson(TByteView) override { return false; }
-    TBytes GetAllCacheTrx() override { return {}; }
-    int32_t SetAllCacheTrx(TByteView) override { return -1; }
-    TPublicKey TryGetPublicKey(uint64_t AID) override { return node.Facade().TryGetPublicKey(AID); }
-    bool CheckAddress(const THash& A) override { return node.Facade().CheckAddress(A); }
-    uint64_t TryGetAccountID(const THash& A) override { return node.Facade().TryGetAccountID(A); }
-    bool TryCheckAccIDByMining(uint64_t AID) override { return node.Facade().TryCheckAccIDByMining(AID); }
-    uint64_t TryGetTokenID(const TSymbol& S) override { return node.Facade().TryGetTokenID(S); }
-    TStrings GetTransactionHistory(uint64_t, uint64_t) override { return {}; }
 
-    TNode& node;
     std::function<void(TBytes&)> tamper;
     std::atomic<int> imports{0};
     std::atomic<int> corrupted{0};
@@ -92,7 +80,7 @@ public:
 
 // One node: its chains, its handler over them, its UI and its main thread.
 struct Side {
-    explicit Side(TNode& ANode) : chain(ANode) {}
+    Side(TNode& ANode, TWalletCore& AWalletCore) : chain(ANode, AWalletCore) {}
     void Start(TConfig& config) {
         THandlerParts parts;
         parts.Chain = &chain;
@@ -196,7 +184,8 @@ TEST_F(Download, AFreshNodeTakesEveryBatchInOneEqualCountRound) {
     TNode a(Folder("A"));
     BuildServer(a);
     TNode b(Folder("B"));
-    Side server(a), client(b);
+    TWalletCore wallets;
+    Side server(a, wallets), client(b, wallets);
     server.Start(config);
     client.Start(config);
     Join(server, client);
@@ -217,7 +206,8 @@ TEST_F(Download, ACutDownloadResumesFromTheOwnCountOnReconnect) {
     TNode a(Folder("A"));
     BuildServer(a);
     TNode b(Folder("B"));
-    Side server(a), client(b);
+    TWalletCore wallets;
+    Side server(a, wallets), client(b, wallets);
     server.Start(config);
     client.Start(config);
     cutAfterBatches = 1;
@@ -246,7 +236,8 @@ TEST_F(Download, ABatchWithAChangedSignatureByteIsRefusedAndNothingAfterItWritte
     TNode a(Folder("A"));
     BuildServer(a);
     TNode b(Folder("B"));
-    Side server(a), client(b);
+    TWalletCore wallets;
+    Side server(a, wallets), client(b, wallets);
     std::atomic<int> exports{0};
     // The second batch once: one byte of its first main block's signature
     // changed, the batch sealed again so that only the signature is wrong.
