@@ -296,6 +296,12 @@ public:
     void EventDisconnect(const std::shared_ptr<IClient>& AClient, bool ALog);
     void EventEndDownloadBlocks(bool AValue);
 
+    // ---- Receive side ----
+    // One consensus frame from the connection: admission, then the handler of
+    // its type, on the calling thread. Holds its own references for the call.
+    void ReceiveData(const std::shared_ptr<IClient>& AClient, TBytes AData);
+    void ReceiveDataR(const std::shared_ptr<IClient>& AClient, TByteView AData);
+
     // ---- Approval ----
     int32_t ApproveAllCachedBlocks(const TArrayTXData& ATXData, TBytes& ABlocks);
     bool SetNewBlocks2(TByteView ABlocks, std::string& AError);

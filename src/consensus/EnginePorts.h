@@ -40,6 +40,12 @@ public:
     virtual TBytes ApproveBlocksToBytes2(uint64_t APrivKeyID, const TPrivateKey& APrivKey, int32_t& ACount) = 0;
     // Writes a block batch; AError "-" on success, else the error.
     virtual bool SetNewBlocks(TByteView ABuf, std::string& AError) = 0;
+    // The block batch of the main blocks ABegin to AEnd; empty when there is none.
+    virtual TBytes GetBlocksIntervalToBytes(uint64_t ABegin, uint64_t AEnd) = 0;
+    // A mining reward run is due. A chain without reward runs never has one.
+    virtual bool NeedCalcMine() { return false; }
+    // Runs the reward with the wallet's key; ABlocks the blocks it wrote.
+    virtual void DoMining(const TPrivateKey& /*AKey*/, int32_t& ABlocks) { ABlocks = 0; }
     // The account's public key; all zero when the id has no account.
     virtual TPublicKey TryGetPublicKey(uint64_t AID) = 0;
     // The account id of an address; all bits set when it is not registered.

@@ -165,6 +165,11 @@ public:
         ++writes;
         return writeOk;
     }
+    TBytes GetBlocksIntervalToBytes(uint64_t ABegin, uint64_t AEnd) override {
+        std::lock_guard lock(mu);
+        intervals.emplace_back(ABegin, AEnd);
+        return interval;
+    }
     TPublicKey TryGetPublicKey(uint64_t AID) override {
         auto it = keys.find(AID);
         return it == keys.end() ? TPublicKey{} : it->second;
@@ -185,6 +190,8 @@ public:
     uint64_t growBy = 1;
     int writes = 0;
     std::map<uint64_t, TPublicKey> keys;
+    std::vector<std::pair<uint64_t, uint64_t>> intervals;  // asked of GetBlocksIntervalToBytes
+    TBytes interval;                                       // what it gives
 };
 
 class FakeWallet : public IEngineWallet {
