@@ -33,6 +33,9 @@ TBytes TBlockChainInquiriesAdapter::ApproveBlocksToBytes2(uint64_t APrivKeyID, c
 bool TBlockChainInquiriesAdapter::SetNewBlocks(TByteView ABuf, std::string& AError) {
     return FInquiries.SetNewBlocks(ABuf, AError);
 }
+TBytes TBlockChainInquiriesAdapter::GetBlocksIntervalToBytes(uint64_t ABegin, uint64_t AEnd) {
+    return FInquiries.GetBlocksIntervalToBytes(ABegin, AEnd);
+}
 TPublicKey TBlockChainInquiriesAdapter::TryGetPublicKey(uint64_t AID) { return FInquiries.TryGetPublicKey(AID); }
 uint64_t TBlockChainInquiriesAdapter::TryGetAccountID(const THash& AAddress) {
     return FInquiries.TryGetAccountID(AAddress);

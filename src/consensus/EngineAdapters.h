@@ -48,6 +48,7 @@ public:
     int32_t SetAllCacheTrx(TByteView AData) override;
     TBytes ApproveBlocksToBytes2(uint64_t APrivKeyID, const TPrivateKey& APrivKey, int32_t& ACount) override;
     bool SetNewBlocks(TByteView ABuf, std::string& AError) override;
+    TBytes GetBlocksIntervalToBytes(uint64_t ABegin, uint64_t AEnd) override;
     TPublicKey TryGetPublicKey(uint64_t AID) override;
     uint64_t TryGetAccountID(const THash& AAddress) override;
 
