@@ -185,8 +185,10 @@ void BM_Handler_ApplyBlocks(benchmark::State& state) {
         auto node = std::make_unique<bench::TBenchNode>("/dev/shm");
         auto rig = std::make_unique<THandlerRig>(*node, source.walletCore);
         NodeState = TNodeState::FullNode;
+        // The frames as the network hands them over: moved in, not copied.
+        std::vector<TBytes> frames = packets;
         state.ResumeTiming();
-        for (const TBytes& p : packets) rig->handler->HandleReceiveTCPData(upstream, p);
+        for (TBytes& p : frames) rig->handler->HandleReceiveTCPData(upstream, std::move(p));
         state.PauseTiming();
         if (node->Link().GetLastIDBlock(TTypesChain::Main) != source.ranges.back().second)
             state.SkipWithError("not every batch was applied");
@@ -227,8 +229,9 @@ void RunTransfers(benchmark::State& state, const std::vector<TBytes>& items, Tak
         auto node = std::make_unique<bench::TBenchNode>("/dev/shm");
         if (!bench::FundAccountOne(*node, source.wallet, uint64_t{1} << 40)) state.SkipWithError("no account");
         auto rig = std::make_unique<THandlerRig>(*node, source.walletCore);
+        std::vector<TBytes> copies = items;
         state.ResumeTiming();
-        take(*node, *rig, items);
+        take(*node, *rig, copies);
         state.PauseTiming();
         if (node->Link().ChainOf(TTypesChain::Transfers)->GetCacheCount() != static_cast<size_t>(kTransfers))
             state.SkipWithError("not every transfer was taken");
@@ -242,14 +245,14 @@ void RunTransfers(benchmark::State& state, const std::vector<TBytes>& items, Tak
 
 void BM_Handler_TransferIntake(benchmark::State& state) {
     auto peer = std::make_shared<Sink>(false);
-    RunTransfers(state, Source().transferPackets, [&](bench::TBenchNode&, THandlerRig& rig, const std::vector<TBytes>& packets) {
-        for (const TBytes& p : packets) rig.handler->HandleReceiveTCPData(peer, p);
+    RunTransfers(state, Source().transferPackets, [&](bench::TBenchNode&, THandlerRig& rig, std::vector<TBytes>& packets) {
+        for (TBytes& p : packets) rig.handler->HandleReceiveTCPData(peer, std::move(p));
     });
 }
 BENCHMARK(BM_Handler_TransferIntake)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_Handler_IntakeOnly(benchmark::State& state) {
-    RunTransfers(state, Source().transfers, [&](bench::TBenchNode& node, THandlerRig&, const std::vector<TBytes>& transfers) {
+    RunTransfers(state, Source().transfers, [&](bench::TBenchNode& node, THandlerRig&, std::vector<TBytes>& transfers) {
         uint64_t count = 0;
         for (const TBytes& t : transfers)
             node.Facade().SetTrxCacheChain(TTypesChain::Transfers, t, Source().wallet, count);

@@ -286,11 +286,11 @@ void THandlerCore::SendUp(uint8_t AType, TBytes ABody) {
     FParts.Net->SendPacket(TPacket::CreatePacket(AType, std::move(ABody)).ToBytes());
 }
 
-bool THandlerCore::ReadUInt64(IClient& From, const TBytes& ABody, uint8_t AType, uint64_t& AValue) {
+bool THandlerCore::ReadUInt64(IClient& From, TByteView ABody, uint8_t AType, uint64_t& AValue) {
     if (ABody.size() < 8) {
         ConnLog(From, CmdTypeName(AType) + ": body of " + std::to_string(ABody.size()) + " bytes, 8 needed: dropped");
         return false;
     }
-    AValue = LE64(TByteView(ABody).first(8));
+    AValue = LE64(ABody.first(8));
     return true;
 }

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "AppCore/ByteIO.h"
+#include "AppCore/HandlerLog.h"
 #include "AppCore/HandlerPorts.h"
 #include "AppCore/IBaseHandler.h"
 #include "AppCore/Logs.h"
@@ -122,6 +123,9 @@ public:
     // Opens the configured wallet, settles the node state and activates the
     // engine of a validator.
     void InitializeState();
+    // A packet's type and body as the packet reader gives them, the body a
+    // view into AData (or into AMarker for the reader's error markers).
+    static uint8_t ReadPacketView(TByteView AData, TByteView& ABody, TBytes& AMarker);
     // Sends the batches of main blocks from AFrom - 1 to the own count;
     // the sum of the send results, -1 without a connection.
     int32_t SendRequestedBlocks(const std::shared_ptr<IClient>& AClient, uint64_t AFrom);
@@ -167,29 +171,29 @@ private:
     void NewBlocksRequest(std::stop_token AStop);
 
     // ---- Receive path (HandlerReceive.cpp) -----------------------------------
-    void Dispatch(const std::shared_ptr<IClient>& From, TByteView ABytes, uint8_t AType, const TBytes& ABody);
+    void Dispatch(const std::shared_ptr<IClient>& From, TByteView ABytes, uint8_t AType, TByteView ABody);
     void OnAuth(IClient& From, TByteView ABytes);
     void OnAuthOk(IClient& From);
     void OnAuthBad(IClient& From);
-    void OnVersion(IClient& From, const TBytes& ABody);
-    void OnCountBlock(IClient& From, const TBytes& ABody);
-    void OnGetBlockFrom(const std::shared_ptr<IClient>& From, const TBytes& ABody);
-    void OnBlocks(IClient& From, TByteView ABytes, const TBytes& ABody);
-    void OnNewBlocks(IClient& From, TByteView ABytes, const TBytes& ABody);
-    void OnGetBlockV2(IClient& From, const TBytes& ABody);
-    void OnError(IClient& From, const TBytes& ABody);
+    void OnVersion(IClient& From, TByteView ABody);
+    void OnCountBlock(IClient& From, TByteView ABody);
+    void OnGetBlockFrom(const std::shared_ptr<IClient>& From, TByteView ABody);
+    void OnBlocks(IClient& From, TByteView ABytes, TByteView ABody);
+    void OnNewBlocks(IClient& From, TByteView ABytes, TByteView ABody);
+    void OnGetBlockV2(IClient& From, TByteView ABody);
+    void OnError(IClient& From, TByteView ABody);
     // Chains moved aside after a failed check: engine off, shutdown, status 2.
     void Corrupted(IClient& From, std::string_view AAlert, std::string_view ALog, std::string_view AShutDown);
 
     // ---- Transactions, cache, identity, frames (HandlerTrx.cpp) --------------
-    void OnTrxRequest(IClient& From, TByteView ABytes, uint8_t AType, const TBytes& ABody);
-    void OnTrxAnswer(IClient& From, uint8_t AType, const TBytes& ABody);
+    void OnTrxRequest(IClient& From, TByteView ABytes, uint8_t AType, TByteView ABody);
+    void OnTrxAnswer(IClient& From, uint8_t AType, TByteView ABody);
     void OnNewCCAnswer(IClient& From, bool AAccepted);
     void OnGetCache(IClient& From);
-    void OnCache(IClient& From, const TBytes& ABody);
-    void OnIDInSystem(IClient& From, const TBytes& ABody);
-    void OnIDNoAnswer(IClient& From, const TBytes& ABody);
-    void OnValidatorFrame(const std::shared_ptr<IClient>& From, const TBytes& ABody);
+    void OnCache(IClient& From, TByteView ABody);
+    void OnIDInSystem(IClient& From, TByteView ABody);
+    void OnIDNoAnswer(IClient& From, TByteView ABody);
+    void OnValidatorFrame(const std::shared_ptr<IClient>& From, TByteView ABody);
 
     // ---- Log helpers ---------------------------------------------------------
     std::string CountTag() const;
@@ -201,11 +205,13 @@ private:
     static void Reply(IClient& From, uint8_t AType, TBytes ABody);
     void SendUp(uint8_t AType, TBytes ABody);
     // A UInt64 body; false (logged) when shorter than 8 bytes.
-    bool ReadUInt64(IClient& From, const TBytes& ABody, uint8_t AType, uint64_t& AValue);
+    bool ReadUInt64(IClient& From, TByteView ABody, uint8_t AType, uint64_t& AValue);
 
     THandlerParts FParts;
     THandlerTimings FTimings;
     TLogs FLog;
+    // The receive path's two lines per packet.
+    TDeferredLog FReceiveLog{FLog};
     std::mutex FCSCheckBC;
     std::atomic<uint64_t> FCountReceiveTCPData{0};
     std::atomic<uint64_t> FCountReceiveHTTPData{0};

@@ -1,6 +1,7 @@
 // The peer receive path: the entry with its log lines, the dispatch on the
 // packet type, and the system check and block download (authentication,
 // version, block counts, batches, error reports), with InitializeState.
+#include <algorithm>
 #include <exception>
 
 #include "AppCore/Config.h"
@@ -16,6 +17,8 @@
 #include "wallet/WalletCore.h"
 
 namespace {
+
+const std::string kReceiveProc = std::string(THandlerCore::ClassName) + ".HandleReceiveTCPData";
 
 // Types taken only from the main connection: what sets this node's state or
 // answers what it sent upstream.
@@ -62,6 +65,21 @@ std::string IDText(const IClient& From) {
 
 }  // namespace
 
+uint8_t THandlerCore::ReadPacketView(TByteView AData, TByteView& ABody, TBytes& AMarker) {
+    const auto marker = [&](uint64_t ACode) {
+        AMarker = TPacket::CreatePacket(CMD_ERROR, ACode).PacketBody;
+        ABody = AMarker;
+        return CMD_ERROR;
+    };
+    if (AData.size() <= 8) return marker(TPacket::ShortInputCode);
+    uint64_t size = 0;
+    ByteReader r(AData.subspan(1, 8));
+    r.Get(size);
+    if (size > AData.size() - TPacket::HeadSize) return marker(TPacket::ShortBodyCode);
+    ABody = AData.subspan(TPacket::HeadSize, size);
+    return AData[0];
+}
+
 void THandlerCore::HandleReceiveTCPData(const std::shared_ptr<IClient>& From, TBytes ABytes) {
     const std::string proc = Proc("HandleReceiveTCPData");
     uint8_t type = 255;
@@ -83,13 +101,14 @@ void THandlerCore::HandleReceiveTCPData(const std::shared_ptr<IClient>& From, TB
         } catch (...) {
             ip = " GetIP: <<<ERROR>>>";
         }
-        FLog.DoAlert(proc, "Count: " + std::to_string(FCountReceiveTCPData.load()) + " Size: " +
+        FReceiveLog.DoAlert(kReceiveProc, "Count: " + std::to_string(FCountReceiveTCPData.load()) + " Size: " +
                                std::to_string(ABytes.size()) + id + ip);
         try {
-            TPacket packet = TPacket::FromBytes(ABytes);
-            type = packet.PacketType;
-            FLog.DoAlert(proc, CountTag() + " PacketType: " + CmdTypeName(type));
-            Dispatch(From, ABytes, type, packet.PacketBody);
+            TByteView body;
+            TBytes marker;
+            type = ReadPacketView(ABytes, body, marker);
+            FReceiveLog.DoAlert(kReceiveProc, CountTag() + " PacketType: " + CmdTypeName(type));
+            Dispatch(From, ABytes, type, body);
         } catch (const std::exception& e) {
             const std::string text = proc + " " + CountTag() + " IDNode: " + IDText(*From) + " " +
                                      " PacketType: " + std::to_string(type) + " ERROR: " + e.what();
@@ -104,7 +123,7 @@ void THandlerCore::HandleReceiveTCPData(const std::shared_ptr<IClient>& From, TB
 }
 
 void THandlerCore::Dispatch(const std::shared_ptr<IClient>& From, TByteView ABytes, uint8_t AType,
-                            const TBytes& ABody) {
+                            TByteView ABody) {
     IClient& from = *From;
     if (MainOnly(AType) && !from.GetMain()) {
         switch (AType) {
@@ -219,11 +238,11 @@ void THandlerCore::OnAuthBad(IClient& From) {
         "the key");
 }
 
-void THandlerCore::OnVersion(IClient& From, const TBytes& ABody) {
+void THandlerCore::OnVersion(IClient& From, TByteView ABody) {
     if (!isValid(&From)) return UIMsg("<<< not isValid >>>", tcDefault);
     const TBytes own = GetVersionBytes();
     if (ABody.size() != own.size()) return ConnLog(From, "<<< !!! ERROR: CMD_RESPONSE_VERSION Bad size packet >>>");
-    if (ABody == own) {
+    if (std::equal(ABody.begin(), ABody.end(), own.begin())) {
         UIMsg("System Check: Congratulations, you have the latest version - " + GetVersion(), tcDefault);
         FCountRequestPending = true;
         Reply(From, CMD_REQUEST_COUNT_BLOCK, {});
@@ -260,7 +279,7 @@ void THandlerCore::Corrupted(IClient& From, std::string_view AAlert, std::string
     }
 }
 
-void THandlerCore::OnCountBlock(IClient& From, const TBytes& ABody) {
+void THandlerCore::OnCountBlock(IClient& From, TByteView ABody) {
     ConnLog(From, "CMD_RESPONSE_COUNT_BLOCK IDNode: " + IDText(From));
     FCountRequestPending = false;
     if (!isValid(&From)) return UIMsg("<<< not isValid >>>", tcDefault);
@@ -309,7 +328,7 @@ void THandlerCore::OnCountBlock(IClient& From, const TBytes& ABody) {
 
 // ---- Block download ----------------------------------------------------------------
 
-void THandlerCore::OnGetBlockFrom(const std::shared_ptr<IClient>& From, const TBytes& ABody) {
+void THandlerCore::OnGetBlockFrom(const std::shared_ptr<IClient>& From, TByteView ABody) {
     uint64_t F = 0;
     if (!ReadUInt64(*From, ABody, CMD_REQUEST_GET_BLOCK_FROM, F)) return;
     const int32_t sent = SendRequestedBlocks(From, F);
@@ -327,7 +346,7 @@ std::string DownloadText(const TBuferHeader& H) {
 
 }  // namespace
 
-void THandlerCore::OnBlocks(IClient& From, TByteView ABytes, const TBytes& ABody) {
+void THandlerCore::OnBlocks(IClient& From, TByteView ABytes, TByteView ABody) {
     const std::string proc = Proc("HandleReceiveTCPData");
     const TBuferHeader H = TBuferHeader::FromBytes(ABody, [](const void*, const std::string&, const std::exception&) {});
     if (!isValid(&From)) {
@@ -386,7 +405,7 @@ void THandlerCore::OnBlocks(IClient& From, TByteView ABytes, const TBytes& ABody
     }
 }
 
-void THandlerCore::OnNewBlocks(IClient& From, TByteView ABytes, const TBytes& ABody) {
+void THandlerCore::OnNewBlocks(IClient& From, TByteView ABytes, TByteView ABody) {
     const std::string proc = Proc("HandleReceiveTCPData");
     const TBuferHeader H = TBuferHeader::FromBytes(ABody, [](const void*, const std::string&, const std::exception&) {});
     if (H.IsEmpty()) {
@@ -423,7 +442,7 @@ void THandlerCore::OnNewBlocks(IClient& From, TByteView ABytes, const TBytes& AB
     }
 }
 
-void THandlerCore::OnGetBlockV2(IClient& From, const TBytes& ABody) {
+void THandlerCore::OnGetBlockV2(IClient& From, TByteView ABody) {
     uint64_t F = 0;
     if (!ReadUInt64(From, ABody, CMD_REQUEST_GET_BLOCK_V2, F)) return;
     const uint64_t L = FParts.Chain->MainChainCount();
@@ -437,7 +456,7 @@ void THandlerCore::OnGetBlockV2(IClient& From, const TBytes& ABody) {
 
 // ---- Error reports ------------------------------------------------------------------
 
-void THandlerCore::OnError(IClient& From, const TBytes& ABody) {
+void THandlerCore::OnError(IClient& From, TByteView ABody) {
     uint64_t code64 = 0;
     if (!ReadUInt64(From, ABody, CMD_ERROR, code64)) return;
     const uint32_t code = static_cast<uint32_t>(code64);

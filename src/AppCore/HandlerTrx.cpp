@@ -80,7 +80,7 @@ bool SpeakerOrValidator() {
 
 }  // namespace
 
-void THandlerCore::OnTrxRequest(IClient& From, TByteView ABytes, uint8_t AType, const TBytes& ABody) {
+void THandlerCore::OnTrxRequest(IClient& From, TByteView ABytes, uint8_t AType, TByteView ABody) {
     const TIntake* row = nullptr;
     for (const TIntake& r : kIntake)
         if (r.Request == AType) row = &r;
@@ -101,7 +101,7 @@ void THandlerCore::OnTrxRequest(IClient& From, TByteView ABytes, uint8_t AType, 
     if (*text) ConnLog(From, text);
 }
 
-void THandlerCore::OnTrxAnswer(IClient& From, uint8_t AType, const TBytes& ABody) {
+void THandlerCore::OnTrxAnswer(IClient& From, uint8_t AType, TByteView ABody) {
     const bool accepted = !ABody.empty() && ABody[0] == 1;
     if (AType == CMD_RESPONSE_NEW_CC) {
         if (!isValid(&From)) return UIMsg("<<< not isValid >>>", tcDefault);
@@ -188,7 +188,7 @@ void THandlerCore::OnGetCache(IClient& From) {
     Reply(From, CMD_RESPONSE_GET_CACHE, std::move(buf));
 }
 
-void THandlerCore::OnCache(IClient& From, const TBytes& ABody) {
+void THandlerCore::OnCache(IClient& From, TByteView ABody) {
     if (!isValid(&From)) return UIMsg("<<< not isValid >>>", tcDefault);
     if (!SpeakerOrValidator() || ABody.empty()) return;
     UIMsg("System: Receive blocks", tcDefault);
@@ -197,7 +197,7 @@ void THandlerCore::OnCache(IClient& From, const TBytes& ABody) {
 
 // ---- Identity -------------------------------------------------------------------------
 
-void THandlerCore::OnIDInSystem(IClient& From, const TBytes& ABody) {
+void THandlerCore::OnIDInSystem(IClient& From, TByteView ABody) {
     if (!isValid(&From)) return UIMsg("<<< not isValid >>>", tcDefault);
     if (NodeState.load() != TNodeState::Validator) return;
     uint64_t id = 0;
@@ -209,19 +209,19 @@ void THandlerCore::OnIDInSystem(IClient& From, const TBytes& ABody) {
     Reply(From, CMD_REQUEST_GET_VALIDATORS, {});
 }
 
-void THandlerCore::OnIDNoAnswer(IClient& From, const TBytes& ABody) {
+void THandlerCore::OnIDNoAnswer(IClient& From, TByteView ABody) {
     const uint64_t id = CheckIDInSystem(ABody);
     if (id != 0) From.SetID(id);
 }
 
 // ---- Consensus frames ---------------------------------------------------------------
 
-void THandlerCore::OnValidatorFrame(const std::shared_ptr<IClient>& From, const TBytes& ABody) {
+void THandlerCore::OnValidatorFrame(const std::shared_ptr<IClient>& From, TByteView ABody) {
     if (!FParts.Engine || !FParts.Engine->Active()) return;
     try {
         From->DoLog("TP_VALIDATOR .. TP_VALIDATOR_OFF ",
                     CountTag() + From->GetIP() + " " + std::to_string(From->GetID()));
-        FParts.Engine->ReceiveData(From, ABody);
+        FParts.Engine->ReceiveData(From, TBytes(ABody.begin(), ABody.end()));
     } catch (const std::exception& e) {
         std::string id;
         try {

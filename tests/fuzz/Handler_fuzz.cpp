@@ -4,6 +4,7 @@
 //
 // Input: one byte for the node state (mod 5), one byte whose low bit marks
 // the main connection, the rest the packet as it came off the stream.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -145,6 +146,15 @@ struct World {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static World world;
+    // The handler's in-place packet reader gives what the packet reader gives.
+    {
+        TByteView body;
+        TBytes marker;
+        const TPacket p = TPacket::FromBytes(TByteView(data, size));
+        if (THandlerCore::ReadPacketView(TByteView(data, size), body, marker) != p.PacketType ||
+            !std::equal(body.begin(), body.end(), p.PacketBody.begin(), p.PacketBody.end()))
+            std::abort();
+    }
     if (size < 2) return 0;
     NodeState = static_cast<TNodeState>(data[0] % 5);
     world.client->main = data[1] & 1;

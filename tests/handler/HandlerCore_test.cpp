@@ -227,6 +227,46 @@ TEST_F(HandlerCoreTest, GUISetThinCalls) {
     TTools::SetSpawner({});
 }
 
+TEST(HandlerPacketView, ReadsAsThePacketReaderDoes) {
+    const TBytes inputs[] = {
+        {},
+        {1, 2, 3},
+        Wire(CMD_REQUEST_AUTH),
+        Wire(CMD_RESPONSE_COUNT_BLOCK, U64(9)),
+        [] {
+            TBytes b = Wire(CMD_REQUEST_NEW_TRANSFER, TBytes(10, 4));
+            b.push_back(7);  // a byte after the body
+            return b;
+        }(),
+        [] {
+            TBytes b = Wire(CMD_REQUEST_NEW_TRANSFER, TBytes(10, 4));
+            b.pop_back();  // the size names more than follows
+            return b;
+        }(),
+        TBytes{5, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 1},
+    };
+    for (const TBytes& in : inputs) {
+        TByteView body;
+        TBytes marker;
+        const TPacket p = TPacket::FromBytes(in);
+        EXPECT_EQ(THandlerCore::ReadPacketView(in, body, marker), p.PacketType) << in.size();
+        EXPECT_EQ(TBytes(body.begin(), body.end()), p.PacketBody) << in.size();
+    }
+}
+
+TEST_F(HandlerCoreTest, ReceiveLinesReachTheHandlerLogInOrderBeforeItCloses) {
+    for (int i = 0; i < 50; ++i) Receive(other, CMD_REQUEST_HEART_BEAT);
+    const std::string file = handler->Log().LogsPath();
+    handler.reset();
+    const std::string text = ReadFileText(file);
+    size_t at = 0;
+    for (int i = 1; i <= 50; ++i) {
+        const size_t next = text.find("[CntRcv: " + std::to_string(i) + "]  PacketType: CMD_REQUEST_HEART_BEAT", at);
+        ASSERT_NE(next, std::string::npos) << i;
+        at = next;
+    }
+}
+
 TEST(ExitStatus, FirstReasonWins) {
     ResetExitStatus();
     EXPECT_EQ(GetExitStatus(), 0);
