@@ -1,5 +1,6 @@
 // The iteration handlers and the transaction hand-over, one engine at a time.
 #include "ReceiveFixture.h"
+#include "facade/BuferHeader.h"
 
 namespace {
 
@@ -182,5 +183,36 @@ TEST_F(ReceiveSteps, TransactionsGoBackToTheCachesWhenTheOratorCannotBeReached) 
         // The default orator, not the orator, gets an empty acknowledgement.
         ASSERT_EQ(links[7]->Types(), std::vector<uint16_t>{tpTransaction});
         EXPECT_TRUE(TConsensusCore2::NetPacketTransaction(UnwrapFrame(links[7]->Sent().front())).empty());
+    }
+}
+
+TEST_F(ReceiveSteps, DefaultOratorBroadcastsOnlyABatchItsChainTook) {
+    TBuferHeader header;
+    header.CountBlocksMain = 101;
+    header.IDIntervalBegin = header.IDIntervalEnd = 101;
+    const TBytes batch = header.ToBytes();
+    const struct {
+        const char* name;
+        TBytes batch;
+        bool writeOk;
+        bool broadcast;
+    } rows[] = {
+        {"next batch written", batch, true, true},
+        {"write refused", batch, false, false},
+        {"empty batch", {}, true, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        engine.reset();
+        links.clear();
+        chain->writeOk = row.writeOk;
+        chain->mainCount = 100;
+        ActivateAsDefaultOrator();
+        Engine().SetOratorRecord(PeerInfo(7, "10.0.0.7:7001"));
+        auto from7 = std::make_shared<PeerClient>(7);
+        Deliver(from7, PeerFrame(tpBlock, TBlockPayload{1, row.batch}, Iter(), 7));
+        EXPECT_EQ(Engine().NewBlocks(), row.batch);
+        const std::vector<uint16_t> toNine = links[9]->Types();
+        EXPECT_EQ(toNine, row.broadcast ? std::vector<uint16_t>{tpBlock} : std::vector<uint16_t>{});
     }
 }
