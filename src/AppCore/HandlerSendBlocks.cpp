@@ -1,5 +1,7 @@
 // Block sending: the main blocks a peer lacks, cut into batches of 501 block
 // numbers, each batch one packet of type 8 sent through the main thread.
+#include <algorithm>
+#include <climits>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -65,7 +67,10 @@ int32_t THandlerCore::SendRequestedBlocks(const std::shared_ptr<IClient>& AClien
         }
     };
 
-    int32_t total = 0;
+    // The sum only tells the caller's log line how much went out; it stops
+    // growing at the largest Integer rather than wrapping.
+    int64_t total = 0;
+    const auto result = [&] { return static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX)); };
     const uint64_t L = FParts.Chain->MainChainCount();
     const uint64_t S = AFrom > 1 ? AFrom - 1 : 0;
     if (S > L) return 0;
@@ -73,9 +78,9 @@ int32_t THandlerCore::SendRequestedBlocks(const std::shared_ptr<IClient>& AClien
         const uint64_t last = L - first >= BatchBlocks ? first + BatchBlocks - 1 : L;
         TBytes buf = FParts.Chain->GetBlocksIntervalToBytes(first, last);
         const int32_t r = SendBuf(TPacket::CreatePacket(CMD_RESPONSE_GET_BLOCK_FROM, std::move(buf)).ToBytes());
-        if (r < 0) return total;
+        if (r < 0) return result();
         total += r;
         if (last == L) break;
     }
-    return total;
+    return result();
 }
