@@ -105,6 +105,9 @@ struct WebServerFixture : ::testing::Test {
         return f.get();
     }
     std::pair<std::string, bool> Exchange(std::function<void(TClientSocket&)> talk) {
+        // A client sees the close before the server has let the connection
+        // go; waiting for that makes each exchange start on a quiet server.
+        WaitFor([&] { return server->OpenConnections() == 0; });
         const uint16_t port = server->LocalPort();
         auto f = std::async(std::launch::async, [port, talk] {
             TClientSocket c(port);
