@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "AppCore/Paths.h"
 #include "chain/ChainFile.h"
+#include "chain/TransferChain.h"
+#include "platform/File.h"
 
 // Chain files in a folder of the system's temporary folder (TMPDIR); compare
 // with `dd if=/dev/zero of=FILE bs=1M count=512 conv=fdatasync` there.
@@ -42,34 +45,70 @@ private:
     std::filesystem::path path_;
 };
 
-// Batches of range(0) images, each batch appended and flushed to disk (data,
-// then index), as one approved batch is written.
+class BenchPaths : public IBasePaths {
+public:
+    explicit BenchPaths(std::string dir) : dir_(std::move(dir)) {}
+    std::string GetPathBlockChain() const override { return dir_ + "/chain"; }
+    std::string GetPathLog() const override { return dir_ + "/log"; }
+    std::string GetPathCryptoContainer() const override { return dir_ + "/wallets"; }
+    std::string GetPathFastIndex() const override { return dir_ + "/fast"; }
+
+private:
+    std::string dir_;
+};
+
+// Batches of range(0) transfer blocks of 226 bytes written to the transfer
+// chain as an approved batch is written (WriteApprovedBlock, then Flush):
+// data file, index file, balances index and its state, with the checkpoints
+// that fall on the batches run. Every sync is counted (syncs_per_batch).
 void BM_Chain_Append(benchmark::State& state) {
     const auto batch = static_cast<size_t>(state.range(0));
     BenchFolder dir("append");
-    const std::string path = dir.File("TransfersChain");
-    auto file = std::make_unique<TChainFile>(path, Image(0));
-    const TBytes image = Image(1);
-    const THeader header = *THeader::FromBytes(image);
-    uint64_t stored = 0;
+    const auto savedPaths = Paths.load();
+    Paths = std::make_shared<BenchPaths>(dir.File(""));
+    const auto open = [&] {
+        std::filesystem::create_directories(dir.File("chain"));
+        return std::make_unique<TTransferChain>();
+    };
+    auto chain = open();
+    TTransferTrxV0 t;
+    t.TransferInfo.TokenID = 1;
+    t.TransferInfo.Amount = 3;
+    TTransferBlockV1 block(t, THash{});
+    block.Header.TypeBlock = TTypesChain::Transfers;
+    uint64_t syncs = 0, k = 0;
+    platform::SetFileFaultHook([&](platform::FileOp op, const std::string&) {
+        syncs += op == platform::FileOp::Sync;
+        return 0;
+    });
     for (auto _ : state) {
-        for (size_t i = 0; i < batch; ++i)
-            if (!file->TryWrite(image, header)) state.SkipWithError("append failed");
-        if (!file->Flush()) state.SkipWithError("flush failed");
-        stored += batch;
-        if (stored * kImage > (uint64_t{512} << 20)) {  // keep the file well inside its offset limit
+        for (size_t i = 0; i < batch; ++i) {
+            // From the issuer to 1000 accounts in turn: new pairs first, then
+            // changed balances. The header carries the block's number; the
+            // hash and signature are the writer's work, not the storage's.
+            block.Trx.TransferInfo.DirectTo = 1 + k++ % 1000;
+            block.Header.IDBlock = chain->GetLastBlockID() + 1;
+            if (!chain->WriteApprovedBlock(block)) state.SkipWithError("append failed");
+        }
+        if (!chain->Flush()) state.SkipWithError("flush failed");
+        if (chain->GetLastBlockID() * kImage > (uint64_t{512} << 20)) {  // well inside the offset limit
             state.PauseTiming();
-            file.reset();
+            const uint64_t counted = syncs;
+            chain.reset();
             dir.Clear();
-            file = std::make_unique<TChainFile>(path, Image(0));
-            stored = 0;
+            chain = open();
+            syncs = counted;
             state.ResumeTiming();
         }
     }
+    platform::SetFileFaultHook(nullptr);
+    chain.reset();
+    Paths = savedPaths;
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * batch));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * batch * kImage));
+    state.counters["syncs_per_batch"] = static_cast<double>(syncs) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_Chain_Append)->Arg(100)->Arg(500)->Arg(2000)->Arg(5000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Chain_Append)->Arg(500)->Arg(2000)->Arg(5000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // One image read by its number, numbers spread over the whole chain.
 void BM_Chain_ReadByNumber(benchmark::State& state) {

@@ -24,7 +24,8 @@ bool TAccountChain::IndexImage(uint64_t AID, TByteView AData) {
 bool TAccountChain::AddToFastIndex(TByteView AData) {
     if (!IndexNext(AData)) return false;
     // Raised with the index lock released: subscribers may look the account up.
-    RaiseAfterFlush(TEvents::nOnAcceptCC, {7, 7, 7, 7});
+    static constexpr uint8_t kEvent[] = {7, 7, 7, 7};
+    RaiseAfterFlush(TEvents::nOnAcceptCC, kEvent);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "chain/BaseChain.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <stdexcept>
@@ -35,8 +36,23 @@ void TBaseChain::CommitFastIndex() {}
 void TBaseChain::RollbackFastIndex() {}
 bool TBaseChain::CheckpointFastIndex() { return true; }
 
-void TBaseChain::RaiseAfterFlush(TEvents AEvent, TBytes AData) {
-    FPendingEvents.push_back({AEvent, std::move(AData)});
+void TBaseChain::RaiseAfterFlush(TEvents AEvent, TByteView AData) {
+    if (!FPendingEvents.empty() && FPendingEvents.back().Event == AEvent &&
+        std::equal(AData.begin(), AData.end(), FPendingEvents.back().Data.begin(), FPendingEvents.back().Data.end()))
+        ++FPendingEvents.back().Count;
+    else
+        FPendingEvents.push_back({AEvent, TBytes(AData.begin(), AData.end()), 1});
+    ++FPendingEventCount;
+}
+
+void TBaseChain::DropEventsAfter(size_t count) {
+    while (FPendingEventCount > count) {
+        TQueuedEvent& last = FPendingEvents.back();
+        const size_t drop = std::min(last.Count, FPendingEventCount - count);
+        last.Count -= drop;
+        FPendingEventCount -= drop;
+        if (last.Count == 0) FPendingEvents.pop_back();
+    }
 }
 TApprovePolicy TBaseChain::ApprovePolicy() const { return {}; }
 bool TBaseChain::AcceptBlock(TBaseBlock&) { return true; }
@@ -131,7 +147,7 @@ bool TBaseChain::OfChainKind(const THeader& AHeader, const char* operation) cons
 
 bool TBaseChain::StoreBlock(TByteView data, const THeader& AHeader, const char* operation) {
     const uint64_t count = ChainFile->GetLastBlockNumber() + 1;
-    const size_t events = FPendingEvents.size();
+    const size_t events = FPendingEventCount;
     if (!ChainFile->TryWrite(data, AHeader)) return false;
     bool taken = false;
     try {
@@ -141,7 +157,7 @@ bool TBaseChain::StoreBlock(TByteView data, const THeader& AHeader, const char* 
     }
     if (taken) return true;
     // The index took nothing of the block, so the chain keeps nothing of it.
-    FPendingEvents.resize(events);
+    DropEventsAfter(events);
     ChainFile->UndoTo(count);
     BlockChainLogs.DoError(Label(operation), "ERROR the fast index of " + FName + " cannot take block " +
                                                  UInt64Text(AHeader.IDBlock) + "; it is not stored");
@@ -162,7 +178,7 @@ bool TBaseChain::Flush() {
     if (!ChainFile->Flush()) {
         // The chain dropped the batch; the index and the events follow.
         RollbackFastIndex();
-        FPendingEvents.clear();
+        DropEventsAfter(0);
         return false;
     }
     const uint64_t last = GetLastBlockID();
@@ -171,7 +187,9 @@ bool TBaseChain::Flush() {
     CommitFastIndex();
     std::vector<TQueuedEvent> events;
     events.swap(FPendingEvents);
-    for (const TQueuedEvent& e : events) Notifyer.DoEvent(e.Event, e.Data);
+    FPendingEventCount = 0;
+    for (const TQueuedEvent& e : events)
+        for (size_t i = 0; i < e.Count; ++i) Notifyer.DoEvent(e.Event, e.Data);
     ++FBatchesSinceCheckpoint;
     if (FCheckpointDue || FBatchesSinceCheckpoint >= FCheckpointBatches ||
         last - FCheckpointedLast >= FCheckpointBlocks)

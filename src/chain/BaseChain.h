@@ -135,7 +135,7 @@ protected:
     virtual bool CheckpointFastIndex();
     // Raises the event when the batch that holds the block just appended
     // reaches the disk; dropped with the block.
-    void RaiseAfterFlush(TEvents AEvent, TBytes AData);
+    void RaiseAfterFlush(TEvents AEvent, TByteView AData);
     virtual TApprovePolicy ApprovePolicy() const;
     // The kind's acceptance rule; every block passes by default.
     virtual bool AcceptBlock(TBaseBlock& ABlock);
@@ -171,15 +171,21 @@ private:
     // neither; false (logged under `operation`) when nothing was kept.
     bool StoreBlock(TByteView data, const THeader& AHeader, const char* operation);
     bool Checkpoint();
+    // Drops the newest queued events until `count` remain.
+    void DropEventsAfter(size_t count);
 
+    // An event raised `Count` times in a row with the same data.
     struct TQueuedEvent {
         TEvents Event;
         TBytes Data;
+        size_t Count;
     };
     // Events of the open batch, raised when it is flushed.
     std::vector<TQueuedEvent> FPendingEvents;
-    uint64_t FCheckpointBatches = 64;
-    uint64_t FCheckpointBlocks = 16384;
+    // How many events FPendingEvents holds (the sum of the counts).
+    size_t FPendingEventCount = 0;
+    uint64_t FCheckpointBatches = 128;
+    uint64_t FCheckpointBlocks = 32768;
     uint64_t FBatchesSinceCheckpoint = 0;
     uint64_t FCheckpointedLast = 0;  // the last block at the last checkpoint
     uint64_t FFlushedLast = 0;       // the last block at the last flush

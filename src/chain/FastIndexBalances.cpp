@@ -184,6 +184,23 @@ void TFastIndexBalances::UpdateBalance(const TBalancesIndex& rec) {
 
 bool TFastIndexBalances::SetData(uint64_t AAccountID, uint64_t ATokenID, uint64_t ABalance, bool Plus) {
     std::unique_lock lock(FLock);
+    return Change(AAccountID, ATokenID, ABalance, Plus);
+}
+
+bool TFastIndexBalances::Move(uint64_t AFrom, uint64_t ATo, uint64_t ATokenID, uint64_t AAmount) {
+    std::unique_lock lock(FLock);
+    const size_t mark = Undo.size();
+    try {
+        const bool debitWrapped = Change(AFrom, ATokenID, AAmount, false) && AFrom != 0;
+        const bool creditWrapped = Change(ATo, ATokenID, AAmount, true) && ATo != 0;
+        return debitWrapped || creditWrapped;
+    } catch (...) {
+        TakeBack(mark);  // no debit without its credit
+        throw;
+    }
+}
+
+bool TFastIndexBalances::Change(uint64_t AAccountID, uint64_t ATokenID, uint64_t ABalance, bool Plus) {
     const TBalancesIndex* rec = Find(AAccountID, ATokenID);
     const TStep step = Apply(rec != nullptr, rec ? rec->Balance : 0, ATokenID, ABalance, Plus);
     if (rec) {
@@ -204,6 +221,10 @@ size_t TFastIndexBalances::Mark() const {
 
 void TFastIndexBalances::RollbackTo(size_t mark) {
     std::unique_lock lock(FLock);
+    TakeBack(mark);
+}
+
+void TFastIndexBalances::TakeBack(size_t mark) {
     while (Undo.size() > mark) {
         const TUndo u = Undo.back();
         Undo.pop_back();

@@ -52,6 +52,10 @@ public:
     // of one creates it. On the initial speaker a debit of an existing pair of
     // token 1 adds. True when the sum or difference wrapped around 2^64.
     bool SetData(uint64_t AAccountID, uint64_t ATokenID, uint64_t ABalance, bool Plus);
+    // A transfer: the debit of AFrom, then the credit of ATo, both or neither
+    // (a failure takes the debit back). True when a balance of an account
+    // other than 0 wrapped around 2^64.
+    bool Move(uint64_t AFrom, uint64_t ATo, uint64_t ATokenID, uint64_t AAmount);
     // True when a transfer (the debit of AFrom, then the credit of ATo) would
     // wrap the balance of an account other than 0. Changes nothing.
     bool TransferWraps(uint64_t AFrom, uint64_t ATo, uint64_t ATokenID, uint64_t AAmount) const;
@@ -107,6 +111,9 @@ private:
     // for rewriting at the next checkpoint.
     void UpdateBalance(const TBalancesIndex& rec);
     bool WriteFiles();
+    // SetData and RollbackTo with the lock held.
+    bool Change(uint64_t AAccountID, uint64_t ATokenID, uint64_t ABalance, bool Plus);
+    void TakeBack(size_t mark);
     bool WriteState(uint64_t applied, bool finished);
 
     mutable std::shared_mutex FLock;

@@ -42,24 +42,17 @@ TTransferChain::TTransferChain(const std::string& AName)
 TTransferChain::~TTransferChain() { Close(); }
 
 bool TTransferChain::ApplyImage(TByteView AData) {
-    TTransferBlockV0 block;
-    if (!block.SetData(AData)) {
+    const std::optional<TTransferInfoV0> info =
+        AData.size() == TTransferBlockV0::ImageSize ? TTransferInfoV0::FromBytes(AData.subspan(THeader::Size))
+                                                    : std::nullopt;
+    if (!info) {
         BlockChainLogs.DoError(Label("AddToFastIndex"), "ERROR the image is not a transfer");
         return false;
     }
-    const TTransferInfoV0& t = block.Trx.TransferInfo;
-    const size_t mark = FFastIndex->Mark();
-    bool debitWrapped = false, creditWrapped = false;
-    try {
-        // The arithmetic is unsigned 64-bit: a block the network approved is
-        // taken as it is, and a balance that wraps is reported.
-        debitWrapped = FFastIndex->SetData(t.DirectFrom, t.TokenID, t.Amount, false);
-        creditWrapped = FFastIndex->SetData(t.DirectTo, t.TokenID, t.Amount, true);
-    } catch (...) {
-        FFastIndex->RollbackTo(mark);  // no debit without its credit
-        throw;
-    }
-    if ((debitWrapped && t.DirectFrom != 0) || (creditWrapped && t.DirectTo != 0))
+    const TTransferInfoV0& t = *info;
+    // The arithmetic is unsigned 64-bit: a block the network approved is
+    // taken as it is, and a balance that wraps is reported.
+    if (FFastIndex->Move(t.DirectFrom, t.DirectTo, t.TokenID, t.Amount))
         BlockChainLogs.DoError(Label("AddToFastIndex"),
                                "ERROR a balance passed the 64-bit range: " + t.ToString());
     return true;
@@ -71,7 +64,8 @@ bool TTransferChain::AddToFastIndex(TByteView AData) {
     // memory, and takes back what a dropped batch held.
     if (FIndexedThrough + 1 != n || !ApplyImage(AData)) return false;
     FIndexedThrough = n;
-    RaiseAfterFlush(TEvents::nOnAcceptTransfers, {8, 8, 8, 8});
+    static constexpr uint8_t kEvent[] = {8, 8, 8, 8};
+    RaiseAfterFlush(TEvents::nOnAcceptTransfers, kEvent);
     return true;
 }
 

@@ -1,0 +1,229 @@
+// The writer and the checker of the crash test (tests/e2e/test_crash_recovery.py):
+//
+//   tool_crash_writer write WORK ACKS SEED
+//     opens the chains of WORK (TESTNET) and approves batches of account
+//     registrations and transfers through the approve path until it is
+//     killed; after each approval returns (its batch flushed), appends one
+//     line "ACK <A|T> <block number> <SHA-256 of the block image, hex>" per
+//     block written to the file ACKS, in one write.
+//   tool_crash_writer check WORK ACKS
+//     opens a copy of WORK as the node would after a crash, and prints
+//     "CHECK acked=<n> lost=<n> disagree=<n> accounts=<n> transfers=<n>":
+//     acknowledged blocks missing or changed, and fast-index entries that
+//     differ from a replay of the chains' blocks. Exit status 0 when both
+//     counts are 0, 1 when not, 2 when the chains cannot be opened.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "AppCore/CryptoCore/Sha256.h"
+#include "AppCore/Paths.h"
+#include "chain/AccountChain.h"
+#include "chain/BlockChainCore.h"
+#include "chain/TransferChain.h"
+#include "platform/SysCall.h"
+#include "wallet/WalletTypes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint64_t kAccounts = 40;  // transfers move between accounts 1..kAccounts
+
+std::string Hex(TByteView b) {
+    static const char* digits = "0123456789abcdef";
+    std::string s;
+    for (uint8_t c : b) {
+        s.push_back(digits[c >> 4]);
+        s.push_back(digits[c & 15]);
+    }
+    return s;
+}
+
+std::string ImageDigest(TBaseChain& chain, uint64_t n) {
+    const auto block = chain.GetBlock(n);
+    return block ? Hex(Sha256Hash(block->GetData()).View()) : std::string("none");
+}
+
+void UseWorkFolder(const std::string& work) {
+    WorkPath = work;
+    CurrentNet = TNET::TESTNET;
+    Paths = PathsForNet(TNET::TESTNET);
+}
+
+// The signing wallet, made once per work folder (key generation is slow).
+TWallet SigningWallet(const std::string& work) {
+    const fs::path file = fs::path(work) / "signer.wallet";
+    TWallet w;
+    std::ifstream in(file, std::ios::binary);
+    const TBytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (w.FromBytes(bytes) && w.KeyPairSigns()) return w;
+    w = TWallet::Create();
+    const TBytes out = w.ToBytes();
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+    return w;
+}
+
+TBytes AccountImage(uint64_t key) {
+    TAccountTrxV0 t;
+    for (size_t i = 0; i < t.AccountInfo.PublicKey.data.size(); ++i)
+        t.AccountInfo.PublicKey.data[i] = static_cast<uint8_t>(key >> (8 * (i % 8)));
+    t.AccountInfo.Address = Sha256Hash(t.AccountInfo.PublicKey.View());
+    return TAccountBlockV0(t, THash{}).GetData();
+}
+
+TBytes TransferImage(uint64_t from, uint64_t to, uint64_t amount) {
+    TTransferTrxV0 t;
+    t.TransferInfo.DateTimeUnix = 1700000000;
+    t.TransferInfo.DirectFrom = from;
+    t.TransferInfo.DirectTo = to;
+    t.TransferInfo.Amount = amount;
+    t.TransferInfo.TokenID = 1;
+    return TTransferBlockV1(t, THash{}).GetData();
+}
+
+int Write(const std::string& work, const std::string& acks, uint64_t seed) {
+    UseWorkFolder(work);
+    const TWallet wallet = SigningWallet(work);
+    TBlockChainCore core;
+    auto& accounts = static_cast<TAccountChain&>(*core.LinkChain().ChainOf(TTypesChain::Accounts));
+    auto& transfers = static_cast<TTransferChain&>(*core.LinkChain().ChainOf(TTypesChain::Transfers));
+    // Checkpoints often, so that kills meet them too.
+    accounts.SetCheckpointInterval(3, 32);
+    transfers.SetCheckpointInterval(5, 64);
+    const int out = ::open(acks.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (out < 0) return 2;
+    std::mt19937_64 rng(seed);
+    for (;;) {
+        const bool ofAccounts = rng() % 4 == 0;
+        TBaseChain& chain = ofAccounts ? static_cast<TBaseChain&>(accounts) : transfers;
+        const size_t n = 1 + rng() % 12;
+        for (size_t i = 0; i < n; ++i) {
+            if (ofAccounts) {
+                // Now and then an address already registered: refused.
+                chain.SetBlock(AccountImage(rng() % 8 == 0 ? 1 : rng()));
+                continue;
+            }
+            const uint64_t from = rng() % 3 == 0 ? 0 : 1 + rng() % kAccounts;
+            const uint64_t to = 1 + rng() % kAccounts;
+            const uint64_t held = transfers.GetBalance(from, 1);
+            // Mostly what the sender holds; now and then more: refused.
+            const uint64_t amount = from == 0 ? 1 + rng() % 1000 : rng() % 10 == 0 ? held + 1 : rng() % (held + 1);
+            chain.SetBlock(TransferImage(from, to, amount));
+        }
+        std::vector<THelpInfoMainChain> written;
+        try {
+            written = ofAccounts ? accounts.ApproveBlocks(wallet) : transfers.ApproveBlocks(wallet);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "approval failed: %s\n", e.what());
+            continue;
+        }
+        std::string lines;
+        for (const THelpInfoMainChain& w : written)
+            lines += std::string("ACK ") + (ofAccounts ? "A " : "T ") + UInt64Text(w.ID) + " " +
+                     ImageDigest(chain, w.ID) + "\n";
+        if (!lines.empty() && !platform::WriteAll(out, lines.data(), lines.size())) return 2;
+    }
+}
+
+int Check(const std::string& work, const std::string& acks) {
+    // A copy, so that the next writer meets the folder the kill left.
+    const fs::path copy = work + ".check";
+    fs::remove_all(copy);
+    fs::copy(work, copy, fs::copy_options::recursive);
+    UseWorkFolder(copy.string());
+    int lost = 0, disagree = 0, acked = 0;
+    uint64_t accountCount = 0, transferCount = 0;
+    try {
+        TBlockChainCore core;
+        auto& accounts = static_cast<TAccountChain&>(*core.LinkChain().ChainOf(TTypesChain::Accounts));
+        auto& transfers = static_cast<TTransferChain&>(*core.LinkChain().ChainOf(TTypesChain::Transfers));
+        accountCount = accounts.GetLastBlockID();
+        transferCount = transfers.GetLastBlockID();
+
+        std::ifstream in(acks);
+        for (std::string line; std::getline(in, line);) {
+            if (in.eof()) break;  // a line the kill cut short
+            std::istringstream words(line);
+            std::string tag, kind, digest;
+            uint64_t id = 0;
+            if (!(words >> tag >> kind >> id >> digest) || tag != "ACK") continue;
+            ++acked;
+            TBaseChain& chain = kind == "A" ? static_cast<TBaseChain&>(accounts) : transfers;
+            if (ImageDigest(chain, id) != digest) {
+                ++lost;
+                std::fprintf(stderr, "lost: %s\n", line.c_str());
+            }
+        }
+
+        // The account index against the account blocks.
+        for (uint64_t n = 1; n <= accountCount; ++n) {
+            const auto block = accounts.GetKindBlock(n);
+            const THash address = block ? block->Trx.AccountInfo.Address : THash{};
+            if (!block || accounts.GetID(address) != n || accounts.GetName(n) != address) {
+                ++disagree;
+                std::fprintf(stderr, "account %llu disagrees\n", static_cast<unsigned long long>(n));
+            }
+        }
+        if (accounts.GetName(accountCount + 1) != THash{}) ++disagree;
+
+        // The balances against a replay of the transfer blocks: a debit of a
+        // pair without a record changes nothing, a credit makes one.
+        std::map<std::pair<uint64_t, uint64_t>, uint64_t> replay{{{0, 0}, 0}};
+        for (uint64_t n = 1; n <= transferCount; ++n) {
+            const auto block = transfers.GetKindBlock(n);
+            if (!block) {
+                ++disagree;
+                continue;
+            }
+            const TTransferInfoV0& t = block->Trx.TransferInfo;
+            if (const auto from = replay.find({t.DirectFrom, t.TokenID}); from != replay.end())
+                from->second -= t.Amount;
+            replay[{t.DirectTo, t.TokenID}] += t.Amount;
+        }
+        std::map<std::pair<uint64_t, uint64_t>, uint64_t> index;
+        for (const TBalancesIndex& e : transfers.FastIndex().Entries())
+            if (!index.emplace(std::make_pair(e.AccountID, e.TokenID), e.Balance).second) ++disagree;
+        for (const auto& [pair, balance] : replay) {
+            const auto it = index.find(pair);
+            if (it == index.end() || it->second != balance) {
+                ++disagree;
+                std::fprintf(stderr, "balance of account %llu disagrees\n",
+                             static_cast<unsigned long long>(pair.first));
+            }
+        }
+        if (index.size() != replay.size()) ++disagree;
+    } catch (const std::exception& e) {
+        std::printf("REOPEN-FAILED %s\n", e.what());
+        fs::remove_all(copy);
+        return 2;
+    }
+    fs::remove_all(copy);
+    std::printf("CHECK acked=%d lost=%d disagree=%d accounts=%llu transfers=%llu\n", acked, lost, disagree,
+                static_cast<unsigned long long>(accountCount), static_cast<unsigned long long>(transferCount));
+    return lost == 0 && disagree == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    try {
+        if (args.size() == 4 && args[0] == "write") return Write(args[1], args[2], std::stoull(args[3]));
+        if (args.size() == 3 && args[0] == "check") return Check(args[1], args[2]);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 2;
+    }
+    std::fprintf(stderr, "usage: tool_crash_writer write WORK ACKS SEED | check WORK ACKS\n");
+    return 2;
+}
