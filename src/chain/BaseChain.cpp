@@ -69,6 +69,20 @@ std::unique_ptr<TBaseBlock> TBaseChain::GetBlock(uint64_t Ind) {
     return block;
 }
 
+std::vector<std::unique_ptr<TBaseBlock>> TBaseChain::GetBlocks(uint64_t AFrom, uint64_t ACount) {
+    std::vector<std::unique_ptr<TBaseBlock>> blocks;
+    TArrayBytes images;
+    if (!ChainFile->TryReadRange(AFrom, ACount, images)) return blocks;
+    blocks.reserve(images.size());
+    for (const TBytes& image : images) {
+        const auto header = THeader::FromBytes(image);
+        auto block = header ? BlockForVersion(header->VersionData) : nullptr;
+        if (block && !block->SetData(image)) block.reset();
+        blocks.push_back(std::move(block));
+    }
+    return blocks;
+}
+
 uint64_t TBaseChain::GetLastBlockID() const { return ChainFile->GetLastBlockNumber(); }
 
 THash TBaseChain::GetLastBlockHash() {

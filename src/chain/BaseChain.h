@@ -45,6 +45,10 @@ public:
     // class for its version; null for an unknown version, an unreadable or
     // incomplete image, and a number past the last block.
     virtual std::unique_ptr<TBaseBlock> GetBlock(uint64_t Ind);
+    // Blocks AFrom to AFrom + ACount - 1, as many as exist, read together
+    // (for scans of the whole chain); an element is null where GetBlock
+    // would give null. Empty when the images cannot be read.
+    std::vector<std::unique_ptr<TBaseBlock>> GetBlocks(uint64_t AFrom, uint64_t ACount);
 
     // Number of the last block (0 when only the genesis block is stored).
     uint64_t GetLastBlockID() const;

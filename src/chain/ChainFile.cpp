@@ -198,6 +198,44 @@ bool TChainFile::TryRead(int64_t from, TBytes& Data) {
     }
 }
 
+bool TChainFile::TryReadRange(uint64_t AFrom, uint64_t ACount, TArrayBytes& AData) {
+    std::lock_guard lock(criticalSection);
+    AData.clear();
+    try {
+        std::vector<TIndexData> recs;
+        TIndexData rec;
+        for (uint64_t k = 0; k < ACount && AFrom + k <= static_cast<uint64_t>(INT64_MAX); ++k) {
+            if (!FIndexFile->TryRead(static_cast<int64_t>(AFrom + k), rec)) break;
+            recs.push_back(rec);
+        }
+        bool backToBack = !recs.empty();
+        for (size_t k = 1; k < recs.size() && backToBack; ++k)
+            backToBack = recs[k].StartByte >= 0 &&
+                         static_cast<uint64_t>(recs[k].StartByte) ==
+                             static_cast<uint64_t>(recs[k - 1].StartByte) + recs[k - 1].Size;
+        if (!backToBack) {
+            for (const TIndexData& r : recs) ReadData(r, AData.emplace_back());
+            return true;
+        }
+        TIndexData span = recs.front();
+        span.Size = static_cast<uint64_t>(recs.back().StartByte) + recs.back().Size - static_cast<uint64_t>(span.StartByte);
+        TBytes all;
+        ReadData(span, all);
+        AData.reserve(recs.size());
+        size_t at = 0;
+        for (const TIndexData& r : recs) {
+            AData.emplace_back(all.begin() + static_cast<std::ptrdiff_t>(at),
+                               all.begin() + static_cast<std::ptrdiff_t>(at + r.Size));
+            at += static_cast<size_t>(r.Size);
+        }
+        return true;
+    } catch (const std::exception& e) {
+        AData.clear();
+        BlockChainLogs.DoError(Label("TryReadRange"), e.what());
+        return false;
+    }
+}
+
 void TChainFile::ReadData(const TIndexData& rec, TBytes& Data) {
     try {
         const auto start = static_cast<uint64_t>(rec.StartByte);

@@ -49,6 +49,11 @@ public:
     // Image `from` (-1: the last one) into Data; false with Data empty, and a
     // logged error, when there is no such image or it cannot be read.
     bool TryRead(int64_t from, TBytes& Data);
+    // Images AFrom to AFrom + ACount - 1, as many of them as exist, into
+    // AData, back-to-back images read with one file read (for scans of the
+    // whole chain); false with AData empty, and a logged error, when one
+    // cannot be read.
+    bool TryReadRange(uint64_t AFrom, uint64_t ACount, TArrayBytes& AData);
     // Appends one image with its index record (kind and version from AHeader)
     // to the batch. False, with nothing stored, when the image would end past
     // byte 2147483647 of the data file or cannot be buffered.

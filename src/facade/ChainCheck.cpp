@@ -2,6 +2,7 @@
 // block it records, by number and by their witnesses' signatures over the
 // chained hashes, with progress on the console. A node that is its own
 // default orator backs up the good part of its chains when a check fails.
+#include <array>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -37,6 +38,48 @@ bool IsOwnDefaultOrator() {
     if (!Config || Config->FConnectTo.empty()) return false;
     return Config->FConnectTo.front() == Config->FStaticIP && Config->FServerPort == Config->FClientPort;
 }
+
+// The check's console output. On a terminal every progress line is written
+// at once, rewriting the line in place; to a file or a pipe the same bytes go
+// out in chunks, so a long check costs no write per block there.
+class TCheckConsole {
+public:
+    ~TCheckConsole() { Flush(); }
+    void Write(const std::string& AText) {
+        FPending += AText;
+        if (FTerminal || FPending.size() >= kChunk) Flush();
+    }
+    void Flush() {
+        if (FPending.empty()) return;
+        platform::WriteOut(FPending);
+        FPending.clear();
+    }
+
+private:
+    static constexpr size_t kChunk = 4096;
+    const bool FTerminal = platform::StdoutIsTerminal();
+    std::string FPending;
+};
+
+// The blocks of one chain that a check reads, taken from the chain a window
+// of numbers at a time: the numbers a check asks for mostly follow one
+// another.
+class TBlockWindow {
+public:
+    // The block numbered ANumber; null when the chain gives none.
+    const TBaseBlock* Get(TBaseChain& AChain, uint64_t ANumber) {
+        if (ANumber < FFirst || ANumber - FFirst >= FBlocks.size()) {
+            FBlocks = AChain.GetBlocks(ANumber, kSize);
+            FFirst = ANumber;
+        }
+        return ANumber - FFirst < FBlocks.size() ? FBlocks[ANumber - FFirst].get() : nullptr;
+    }
+
+private:
+    static constexpr uint64_t kSize = 256;
+    uint64_t FFirst = 0;
+    std::vector<std::unique_ptr<TBaseBlock>> FBlocks;
+};
 
 }  // namespace
 
@@ -88,9 +131,13 @@ bool TBlockChainInquiries::CheckBlocks(uint64_t AFromID, uint64_t AToID) {
     bool result = false;
     std::optional<uint64_t> reached;  // the last main block checked
     TAccountKeys keys(FLinkChain);
+    TCheckConsole console;
+    // One window for the main chain, one per kind of the blocks it names.
+    TBlockWindow mains;
+    std::array<TBlockWindow, 256> subs;
     for (uint64_t i = AFromID; i <= AToID; ++i) {
         if (FTerminated) return true;
-        const auto main = MainChain->GetBlock(i);
+        const TBaseBlock* main = mains.Get(*MainChain, i);
         const bool last = i == AToID;
         // A block without a witness (the genesis block, for one) is not
         // checked.
@@ -104,16 +151,16 @@ bool TBlockChainInquiries::CheckBlocks(uint64_t AFromID, uint64_t AToID) {
         int64_t recordBlock = 0;  // the number the main record names
         uint64_t subBlock = 0;    // the number in the named block's header
         if (!mainFailed) {
-            std::unique_ptr<TBaseBlock> sub;
+            const TBaseBlock* sub = nullptr;
             // Main blocks of versions 0 and 1 hold the same record.
-            const auto* trx = main->Header.VersionData <= 1 ? dynamic_cast<const TMainBlockV0*>(main.get()) : nullptr;
+            const auto* trx = main->Header.VersionData <= 1 ? dynamic_cast<const TMainBlockV0*>(main) : nullptr;
             if (trx) {
                 const auto kind = static_cast<TTypesChain>(trx->Trx.MainInfo.IDChain);
                 recordBlock = trx->Trx.MainInfo.IDBlock;
                 TBaseChain* chain = FLinkChain.ChainOf(kind);
                 if (chain && recordBlock >= 0) {
                     try {
-                        sub = chain->GetBlock(static_cast<uint64_t>(recordBlock));
+                        sub = subs[trx->Trx.MainInfo.IDChain].Get(*chain, static_cast<uint64_t>(recordBlock));
                     } catch (const std::exception& e) {
                         BlockChainLogs.DoError(kCheckBlocks, " AnyChainID: " + std::to_string(trx->Trx.MainInfo.IDChain) +
                                                                  " AnyBlockID: " + std::to_string(recordBlock) +
@@ -128,22 +175,23 @@ bool TBlockChainInquiries::CheckBlocks(uint64_t AFromID, uint64_t AToID) {
         if (mainFailed || subFailed) {
             result = false;
             const std::string prefix = mainFailed ? "2. " : "";
-            const std::string text = MainBlockCheckText(FLinkChain, main.get());
+            const std::string text = MainBlockCheckText(FLinkChain, main);
             BlockChainLogs.DoAlert(prefix + "CheckBlocks: AFromID " + UInt64Text(AFromID) + ", AToId " +
                                        UInt64Text(AToID),
                                    text);
             BlockChainLogs.DoAlert(prefix + "CheckBlocks: IDBlock " + UInt64Text(subBlock) + ", AnyBlockID " +
                                        std::to_string(recordBlock),
                                    text);
-            platform::WriteOut("\n");
+            console.Write("\n");
             break;
         }
         result = true;
-        platform::WriteOut(CheckProgressLine(i, AToID));
+        console.Write(CheckProgressLine(i, AToID));
         if (last) break;
     }
 
     // A check that stopped short keeps a backup of what came before.
+    console.Flush();
     if (reached && *reached > 0 && (*reached < AToID || !result) && IsOwnDefaultOrator()) {
         TBackUpRestoreBlockChain backup(FLinkChain, "", "");
         const int64_t bytes = backup.BackUp(*reached - 1, "");
@@ -151,7 +199,8 @@ bool TBlockChainInquiries::CheckBlocks(uint64_t AFromID, uint64_t AToID) {
                                                  " FileName: " + backup.FileName() + " cnt: " +
                                                  std::to_string(bytes) + " b Time execute: " + ElapsedText(start));
     }
-    platform::WriteOut(CheckProgressLine(AToID, AToID));
+    console.Write(CheckProgressLine(AToID, AToID));
+    console.Flush();
     BlockChainLogs.DoEndProcedure("CheckBlocks");
     BlockChainLogs.DoAlert(kCheckBlocks, "Time execute: " + ElapsedText(start));
     return result;
