@@ -10,6 +10,7 @@
 #include "AppCore/Config.h"
 #include "AppCore/CryptoCore/CryptoRSA.h"
 #include "AppCore/ExitStatus.h"
+#include "AppCore/HandlerCommands.h"
 #include "AppCore/Messages.h"
 #include "AppCore/PacketCodes.h"
 #include "AppCore/Paths.h"
@@ -45,7 +46,10 @@ std::shared_ptr<THandlerCore> THandlerCore::Create(THandlerParts AParts, THandle
 }
 
 THandlerCore::THandlerCore(THandlerParts AParts, THandlerTimings ATimings)
-    : FParts(std::move(AParts)), FTimings(std::move(ATimings)), FLog(ClassName, LogFolder()) {}
+    : FParts(std::move(AParts)),
+      FTimings(std::move(ATimings)),
+      FLog(ClassName, LogFolder()),
+      FCommands(std::make_unique<THandlerCommands>(*this)) {}
 
 THandlerCore::~THandlerCore() {
     std::cout << "THandlerCore.Destroy START" << std::endl;
@@ -237,7 +241,8 @@ void THandlerCore::NoteRegistration(const THash& AAddress, std::string AWords) {
 
 void THandlerCore::OnAcceptCC(const TRegistration& AReg) {
     UIMsg("System: Ok. Your Wallet " + AReg.Address.ToString() + " accepted.", tcDefault);
-    UIMsg("System: Your 47 words. Please Save him." + AReg.Words, tcDefault);
+    // Only a wallet the console made carries its words.
+    if (!AReg.Words.empty()) UIMsg("System: Your 47 words. Please Save him." + AReg.Words, tcDefault);
 }
 
 // ---- HTTP entry -----------------------------------------------------------------

@@ -35,7 +35,10 @@
 #include "AppCore/Types.h"
 
 class TBaseUI;
+class TBlockChainInquiries;
 class TConfig;
+class THandlerCommands;
+class TWalletCore;
 class IDataSource;
 namespace platform {
 class LineSource;
@@ -55,6 +58,10 @@ struct THandlerParts {
     platform::LineSource* Input = nullptr;  // the console's line source
     platform::MainQueue* Queue = nullptr;
     IDataSource* DataSource = nullptr;  // none: HTTP requests are refused
+    // The chain facade and the wallet core the command operations build,
+    // sign and look up with; none: those commands fail.
+    TBlockChainInquiries* Facade = nullptr;
+    TWalletCore* WalletCore = nullptr;
     // Starts the web server on the port; not set: nothing to start.
     std::function<bool(uint16_t)> StartWebServer;
     // Starts the HTTP data source's refresh thread; not set: none.
@@ -149,6 +156,7 @@ public:
     uint64_t CountReceiveTCPData() const { return FCountReceiveTCPData.load(); }
     TLogs& Log() { return FLog; }
     const THandlerParts& Parts() const { return FParts; }
+    THandlerCommands& Commands() { return *FCommands; }
 
 private:
     THandlerCore(THandlerParts AParts, THandlerTimings ATimings);
@@ -237,4 +245,7 @@ private:
     std::mutex FCSToken;
     std::vector<TSubscribeToken> SubscribeTokens;
     std::deque<TRegistration> FRegistrations;
+
+    // The console, GUI and web command operations (HandlerCommands.h).
+    std::unique_ptr<THandlerCommands> FCommands;
 };

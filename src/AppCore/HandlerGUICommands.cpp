@@ -1,16 +1,25 @@
-// The GUI and web data-control command sets.
+// The GUI and web data-control command sets: each answers at most once
+// through the callback, before it returns; an unknown code or a failure
+// answers nothing. And the thin calls the GUI set uses.
+#include <exception>
+
 #include "AppCore/Config.h"
 #include "AppCore/ExitStatus.h"
+#include "AppCore/HandlerCommands.h"
 #include "AppCore/HandlerCore.h"
 #include "ui/Tools.h"
 #include "wallet/WalletCore.h"
 
-void THandlerCore::HandleGUICommand(uint8_t Command, const TStrings&, TCallBack) {
-    FLog.DoAlert(Proc("HandleGUICommand"), "Unexpected command: " + std::to_string(Command));
+void THandlerCore::HandleGUICommand(uint8_t Command, const TStrings& Args, TCallBack ACallback) {
+    FCommands->GUI(Command, TStrings(Args), ACallback);
 }
 
-void THandlerCore::HandleWebDataControl(uint8_t Command, const TStrings&, TCallBack) {
-    FLog.DoAlert(Proc("HandleWebDataControl"), "Unexpected command: " + std::to_string(Command));
+void THandlerCore::HandleWebDataControl(uint8_t Command, const TStrings& Args, TCallBack ACallback) {
+    try {
+        FCommands->Web(Command, TStrings(Args), ACallback);
+    } catch (const std::exception& e) {
+        FLog.DoError(Proc("HandleWebDataControl"), std::string("HandleWebDataControlR ERROR: ") + e.what());
+    }
 }
 
 bool THandlerCore::CheckMiningAccount() {

@@ -135,10 +135,9 @@ void THandlerCore::OnNewCCAnswer(IClient& From, bool AAccepted) {
             noted = true;
         }
     }
-    if (!noted) {
-        reg.Address = FParts.Wallet->CurrentAddress();
-        if (AAccepted) reg.Words = FParts.Wallet->CurrentWords();
-    }
+    // Words are shown only for a registration the console noted, never
+    // taken from whatever wallet is open.
+    if (!noted) reg.Address = FParts.Wallet->CurrentAddress();
     const std::string address = reg.Address.ToString();
     if (!AAccepted) {
         UIMsg("System: Bad. Your Wallet" + address + " not accepted.", tcDefault);

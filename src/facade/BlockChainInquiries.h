@@ -63,6 +63,9 @@ public:
     // with "_". Empty when refused; empty and logged on any error.
     TBytes CreateTrxNewToken(const std::string& ASymbol, const std::string& AName, const std::string& ADecimals,
                              const std::string& AVolume, TToken AToken, const TWallet& AWallet);
+    // The same with AOwner as the owner's account id.
+    TBytes CreateTrxNewToken(const std::string& ASymbol, const std::string& AName, const std::string& ADecimals,
+                             const std::string& AVolume, TToken AToken, const TWallet& AWallet, uint64_t AOwner);
     // A transfer record (104 bytes) of AAmount base units of the token
     // ASymbol from the wallet's account to AIDTo; OwnerSign receives the
     // signature's text. Unless IsForce, empty for an amount of 0 or the
@@ -71,6 +74,8 @@ public:
                                 const TWallet& AWallet, bool IsForce);
     // A service registration (112 bytes); empty for an empty or taken name.
     TBytes CreateNewService(const std::string& AName, const TWallet& AWallet);
+    // The same with AOwner as the owner's account id.
+    TBytes CreateNewService(const std::string& AName, const TWallet& AWallet, uint64_t AOwner);
     // A service result of service ID; all zero when the service has no name.
     TServiceResultV0 SetServiceData(uint64_t ID, const TSRData& Data, const TWallet& AWallet);
 

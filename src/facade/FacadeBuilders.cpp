@@ -50,6 +50,12 @@ TBytes TBlockChainInquiries::CreateTrxNewWallet(const TWallet& Wallet) {
 TBytes TBlockChainInquiries::CreateTrxNewToken(const std::string& ASymbol, const std::string& AName,
                                                const std::string& ADecimals, const std::string& AVolume,
                                                TToken AToken, const TWallet& AWallet) {
+    return CreateTrxNewToken(ASymbol, AName, ADecimals, AVolume, AToken, AWallet, WalletID);
+}
+
+TBytes TBlockChainInquiries::CreateTrxNewToken(const std::string& ASymbol, const std::string& AName,
+                                               const std::string& ADecimals, const std::string& AVolume,
+                                               TToken AToken, const TWallet& AWallet, uint64_t AOwner) {
     try {
         const uint64_t decimals = ParseUInt64(ADecimals);
         if (decimals > 8) return {};
@@ -58,7 +64,7 @@ TBytes TBlockChainInquiries::CreateTrxNewToken(const std::string& ASymbol, const
             AName.front() == '_' || AName.back() == '_')
             return {};
         TTokensTrxV0 trx;
-        trx.TokensInfo.Owner = WalletID;
+        trx.TokensInfo.Owner = AOwner;
         trx.TokensInfo.Name = TName::FromString(AName);
         trx.TokensInfo.Symbol = TSymbol::FromString(ASymbol);
         trx.TokensInfo.Decimals = decimals;
@@ -95,9 +101,13 @@ TBytes TBlockChainInquiries::CreateTrxNewTransfer(std::string& OwnerSign, const 
 }
 
 TBytes TBlockChainInquiries::CreateNewService(const std::string& AName, const TWallet& AWallet) {
+    return CreateNewService(AName, AWallet, WalletID);
+}
+
+TBytes TBlockChainInquiries::CreateNewService(const std::string& AName, const TWallet& AWallet, uint64_t AOwner) {
     if (AName.empty() || ServiceChain->GetIDService(AName) != 0) return {};
     TServiceV0 trx;
-    trx.ServiceInfo.Owner = WalletID;
+    trx.ServiceInfo.Owner = AOwner;
     trx.ServiceInfo.Name = TName::FromString(AName);
     trx.ServiceInfo.UnixTime = platform::UnixSecondsNow();
     trx.SignTrx(AWallet);

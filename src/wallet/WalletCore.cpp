@@ -38,18 +38,31 @@ void TWalletCore::SetCurrentWallet(const TWallet& AWallet) {
 }
 
 bool TWalletCore::TryCreateNewWallet(std::string_view APassword) {
+    const TWallet w = CreateWallet(APassword);
+    SetCurrentWallet(w);
+    return !w.IsEmpty();
+}
+
+TWallet TWalletCore::CreateWallet(std::string_view APassword) {
     std::lock_guard lock(FCSCreateWallet);
     try {
         const TWallet w = TWallet::Create();
-        if (!WalletsFile->TrySaveNewWallet(w, APassword)) return false;
-        // The open wallet is the one read back from its new file; a file that
-        // does not give back the key pair just saved is a failed creation.
+        if (!WalletsFile->TrySaveNewWallet(w, APassword)) return {};
+        // The wallet is the one read back from its new file; a file that does
+        // not give back the key pair just saved is a failed creation.
         const TWallet stored = WalletsFile->TryOpenWallet(w.GetAddress().ToString(), APassword);
-        const bool ok = !stored.IsEmpty() && stored == w;
-        SetCurrentWallet(ok ? stored : TWallet{});
-        return ok;
+        return !stored.IsEmpty() && stored == w ? stored : TWallet{};
     } catch (const std::exception&) {
-        return false;
+        return {};
+    }
+}
+
+TWallet TWalletCore::ReadWallet(std::string_view AWalletName, std::string_view APassword) {
+    try {
+        const TWallet w = WalletsFile->TryOpenWallet(AWalletName, APassword);
+        return !w.IsEmpty() && w.GetAddress() == THash::FromString(AWalletName) ? w : TWallet{};
+    } catch (const std::exception&) {
+        return {};
     }
 }
 

@@ -32,6 +32,13 @@ public:
     std::string GetWallets() const;
     // A new key pair, stored under the password and made the open wallet.
     bool TryCreateNewWallet(std::string_view APassword);
+    // A new key pair stored under the password as read back from its file;
+    // the open wallet and WalletID are untouched. All zero on any failure.
+    TWallet CreateWallet(std::string_view APassword);
+    // The wallet stored under the address, read under the password; the open
+    // wallet and WalletID are untouched. All zero when the name is no stored
+    // wallet's address or the password is wrong.
+    TWallet ReadWallet(std::string_view AWalletName, std::string_view APassword);
     // Opens the wallet of that address; true when it was read under the
     // password. Any failure leaves no wallet open. WalletID is 0 afterwards.
     bool OpenWallet(std::string_view AWalletName, std::string_view APassword);
