@@ -181,6 +181,7 @@ int32_t TConsensusCore2::SelfConnect() {
         const TNetAddr address = TNetAddr::FromString(ServerIPv4() + ":" + std::to_string(port));
         FValidators.ChangeOfID(id, [&address](TValidator& v) {
             v.ValInf.NetAddr = address;
+            v.DialAddr = address;
             v.Online = true;
         });
         std::shared_ptr<IClient> client;

@@ -112,7 +112,8 @@ TArrayOfUInt64 TConsensusCore2::SendToAllValidators_v1(TByteView AData) {
             const std::shared_ptr<IClient> client = entry.Client.lock();
             if (entry.ValInf.NetAddr.IsEmpty() || !client || !client->Connected()) continue;
             if (FBanList.ExsistsInBanList(std::to_string(id)) ||
-                FBanList.ExsistsInBanList(entry.ValInf.NetAddr.ToIPv4()))
+                FBanList.ExsistsInBanList(entry.ValInf.NetAddr.ToIPv4()) ||
+                (!entry.DialAddr.IsEmpty() && FBanList.ExsistsInBanList(entry.DialAddr.ToIPv4())))
                 continue;
             int32_t sent = -1;
             try {
@@ -153,13 +154,18 @@ int32_t TConsensusCore2::ConnectToValidator(const TNodeInf& ANodeInfo) {
             FValidators.ChangeOfID(id, [](TValidator& v) { v.Online = true; });
             return index;
         }
-        FValidators.ChangeOfID(id, [&ANodeInfo](TValidator& v) {
+        // A record with another address moves the dialling address to it; the
+        // same address keeps the one CheckAddr may have found the validator at.
+        TNetAddr dial = ANodeInfo.NetAddr;
+        FValidators.ChangeOfID(id, [&ANodeInfo, &dial](TValidator& v) {
+            if (v.ValInf.NetAddr == ANodeInfo.NetAddr && !v.DialAddr.IsEmpty()) dial = v.DialAddr;
             v.ValInf = ANodeInfo;
+            v.DialAddr = dial;
             v.Online = false;
         });
         client.reset();
         try {
-            if (FParts.Net) client = FParts.Net->ConnectToValidator(id, ANodeInfo.NetAddr.ToIPv4(), ANodeInfo.NetAddr.Port);
+            if (FParts.Net) client = FParts.Net->ConnectToValidator(id, dial.ToIPv4(), dial.Port);
         } catch (...) {
             client.reset();
         }

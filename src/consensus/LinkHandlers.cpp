@@ -168,7 +168,10 @@ void OnNodeInfo(TReceiveCall& ACall) {
     if (!RecordSignedByOwner(e, info)) return;
     info.TimeReceive = WireNow();
     if (ACall.Sender != info.ID) {
-        e.Validators().ChangeOfID(ACall.Sender, [](TValidator& v) { v.ValInf.NetAddr.Clear(); });
+        e.Validators().ChangeOfID(ACall.Sender, [](TValidator& v) {
+            v.ValInf.NetAddr.Clear();
+            v.DialAddr.Clear();
+        });
         ACall.Client->SetID(0);
         ACall.Client->Disconnect(false);
         return;

@@ -174,10 +174,10 @@ int32_t TListVal::CheckAddr() {
             if (!client || !client->Connected()) continue;
             const TNetAddr addr = TNetAddr::FromString(client->GetIP() + ":" + std::to_string(client->GetPort()));
             std::lock_guard lock(FCSList);
-            // Only the entry still holding that id and connection is changed.
-            if (i < FList.size() && FList[i].ValInf.ID == id && FList[i].Client.lock() == client &&
-                FList[i].ValInf.NetAddr != addr)
-                FList[i].ValInf.NetAddr = addr;
+            // Only the entry still holding that id and connection is changed,
+            // and only its dialling address: the received record stays signed.
+            if (i < FList.size() && FList[i].ValInf.ID == id && FList[i].Client.lock() == client)
+                FList[i].DialAddr = addr;
         }
     } catch (const std::exception& e) {
         DoError(ClassName + ".CheckAddr", e);

@@ -10,7 +10,12 @@
 #include "net/IClient.h"
 
 struct TValidator {
-    TNodeInf ValInf;  // ValInf.ID is the key of the entry
+    // The record as received, signature intact: relayed and compared as is.
+    // ValInf.ID is the key of the entry.
+    TNodeInf ValInf;
+    // Where the engine dials the validator: the received record's address
+    // until CheckAddr sets the address its connection really reaches.
+    TNetAddr DialAddr;
     TPubKey2 PbK;
     bool Online = false;
     bool Enable = false;
@@ -27,10 +32,10 @@ struct TValidator {
     void Clear() { *this = {}; }
     bool IsEmpty() const { return *this == TValidator{}; }
 
-    // ValInf, Online, Enable, Orator, PbK, CheckOnlineTime and Iteration; not
-    // Client, CheckTxRx, TmTx or TmRx.
+    // ValInf, DialAddr, Online, Enable, Orator, PbK, CheckOnlineTime and
+    // Iteration; not Client, CheckTxRx, TmTx or TmRx.
     friend bool operator==(const TValidator& a, const TValidator& b) {
-        return a.ValInf == b.ValInf && a.Online == b.Online && a.Enable == b.Enable && a.Orator == b.Orator &&
+        return a.ValInf == b.ValInf && a.DialAddr == b.DialAddr && a.Online == b.Online && a.Enable == b.Enable && a.Orator == b.Orator &&
                a.PbK == b.PbK && a.CheckOnlineTime == b.CheckOnlineTime && a.Iteration == b.Iteration;
     }
 };

@@ -195,7 +195,7 @@ TEST(ListVal, EventsRaisedWithTheListFree) {
     EXPECT_TRUE(answered);
 }
 
-TEST(ListVal, CheckAddrTakesTheConnectedAddress) {
+TEST(ListVal, CheckAddrSetsTheDiallingAddressOfConnectedEntries) {
     TListVal list(1);
     auto same = std::make_shared<FakeClient>();
     auto moved = std::make_shared<FakeClient>();
@@ -209,10 +209,15 @@ TEST(ListVal, CheckAddrTakesTheConnectedAddress) {
     list.Add(Entry(7, down));
     list.Add(Entry(8));
     EXPECT_EQ(list.CheckAddr(), 4);
-    EXPECT_EQ(list.GetItem(0).ValInf.NetAddr.ToString(), "1.2.3.4:5000");
-    EXPECT_EQ(list.GetItem(1).ValInf.NetAddr.ToString(), "5.6.7.8:6000");
-    EXPECT_EQ(list.GetItem(2).ValInf.NetAddr.ToString(), "1.2.3.4:5000");
-    EXPECT_EQ(list.GetItem(3).ValInf.NetAddr.ToString(), "1.2.3.4:5000");
+    // Each entry: the address it is dialled at now; the received record is
+    // never touched.
+    const char* const dial[] = {"1.2.3.4:5000", "5.6.7.8:6000", "", ""};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const TValidator v = list.GetItem(i);
+        EXPECT_EQ(v.ValInf, Entry(v.ValInf.ID).ValInf);
+        EXPECT_EQ(v.DialAddr.IsEmpty() ? "" : v.DialAddr.ToString(), dial[i]);
+    }
 }
 
 TEST(ListVal, ReceiptStampRacingAConnectionChangeKeepsBoth) {

@@ -125,6 +125,53 @@ TEST_F(ReceiveLink, IntroducedValidatorIsDialledOnlyWithItsOwnSignature) {
     EXPECT_EQ(net->dialled.back(), "10.0.0.9:7001");
 }
 
+TEST_F(ReceiveLink, AddressFoundOnTheLinkIsDialledWhileTheRecordIsRelayedSigned) {
+    ActivateAsValidator();
+    // 7 announces 10.0.0.7:7001; the link dialled back reaches it at another address.
+    auto link7 = std::make_shared<PeerClient>(7, "10.0.0.77", 7777);
+    net->links[7] = link7;
+    const TNodeInf announced = PeerInfo(7, "10.0.0.7:7001");
+    Deliver(std::make_shared<PeerClient>(0, "10.0.0.7"), PeerFrame(tpNodeConnect, announced, Iter(), 7));
+    ASSERT_EQ(Engine().Validators().ValidatorOfID(7).Client.lock(), link7);
+    Engine().Validators().CheckAddr();
+    const TValidator entry = Engine().Validators().ValidatorOfID(7);
+    EXPECT_EQ(entry.ValInf, announced);
+    EXPECT_EQ(entry.DialAddr.ToString(), "10.0.0.77:7777");
+
+    // Introduced to the next validator: the record as 7 signed it.
+    auto link9 = std::make_shared<FakeClient>(9);
+    net->links[9] = link9;
+    Deliver(std::make_shared<PeerClient>(0, "10.0.0.9"), PeerFrame(tpNodeConnect, PeerInfo(9, "10.0.0.9:7001"), Iter(), 9));
+    const std::vector<TBytes> sent = link9->Sent();
+    ASSERT_EQ(link9->Types(), (std::vector<uint16_t>{tpNodeConnect, tpNodeInfoID}));
+    const TNodeInf introduced = TConsensusCore2::NetPacketNodeInfoID(UnwrapFrame(sent[1]));
+    EXPECT_EQ(introduced, announced);
+    EXPECT_TRUE(introduced.CheckSign(PeerKeys(7).PbK));
+
+    // Redialled on the same record: the address found; on a new record: its own.
+    const struct {
+        const char* name;
+        std::string address;
+        std::string dialled;
+    } rows[] = {
+        {"same record", "10.0.0.7:7001", "10.0.0.77:7777"},
+        {"moved record", "10.0.0.70:7002", "10.0.0.70:7002"},
+    };
+    std::shared_ptr<FakeClient> current = link7;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        current->SetConnected(false);
+        auto fresh = std::make_shared<FakeClient>(7);
+        net->links[7] = fresh;
+        const TNodeInf record = PeerInfo(7, row.address);
+        Deliver(link7, PeerFrame(tpNodeInfo, record, Iter(), 7));
+        EXPECT_EQ(net->dialled.back(), row.dialled);
+        EXPECT_EQ(fresh->Types(), std::vector<uint16_t>{tpNodeConnect});
+        EXPECT_EQ(Engine().Validators().ValidatorOfID(7).ValInf, record);
+        current = fresh;
+    }
+}
+
 TEST_F(ReceiveLink, SignedTypesNeedTheSendersSignature) {
     // Each row: a frame from validator 7 (the default orator) and what it does
     // when it is signed with 7's key.
