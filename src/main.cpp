@@ -1,14 +1,14 @@
 // The program entry: answers the one-shot words of the command line (help,
 // version, manifest, limit date) or runs the node.
-#include <cxxabi.h>
-
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <typeinfo>
 
+#include "AppCore/AppCore.h"
+#include "AppCore/AppInterfaces.h"
+#include "AppCore/ExitStatus.h"
 #include "AppCore/Meta.h"
 #include "AppCore/Paths.h"
 #include "AppCore/StartOptions.h"
@@ -17,17 +17,17 @@
 #include "consensus/NetAddr.h"
 #include "platform/Clock.h"
 #include "platform/Console.h"
+#include "platform/Pause.h"
 #include "platform/Process.h"
 #include "ui/HelpLines.h"
+#include "ui/Tools.h"
+
+// The divisor of the node's long pauses; a test build may shorten them.
+#ifndef TEVRO_TIME_DIVISOR
+#define TEVRO_TIME_DIVISOR 1
+#endif
 
 namespace {
-
-std::string ClassName(const std::exception& e) {
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status),
-                                                std::free);
-    return status == 0 && name ? std::string(name.get()) : std::string(typeid(e).name());
-}
 
 int ShowHelp(const std::string& word) {
     platform::WriteOut(platform::ProgramFilePath() + " " + word + "\n");
@@ -63,8 +63,17 @@ int Run() {
         return EXIT_SUCCESS;
     }
 
-    platform::WriteOut("TEVROConsole: the node cannot run yet, its application core is not part of this build\n");
-    return EXIT_FAILURE;
+    // The node: the application core runs until the console UI ends.
+    AppCore = std::static_pointer_cast<IAppCore>(TAppCore::Create());
+    AppCore.load()->DoRun();
+    return GetExitStatus();
+}
+
+// Without command-line words the modules of the node report their end.
+void ShowFinalization() {
+    if (!ProgramArgs.empty()) return;
+    platform::WriteOut("finalization App.Core\n");
+    platform::WriteOut("finalization App.HandlerCore\n");
 }
 
 }  // namespace
@@ -78,11 +87,21 @@ int main(int argc, char** argv) {
         return EXIT_FAILURE;
     }
     ProgramArgs.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
+    platform::SetTimeDivisor(TEVRO_TIME_DIVISOR);
+    if (ProgramArgs.empty()) platform::WriteOut("initialization App.Core\n");
+    int status = EXIT_FAILURE;
     try {
-        return Run();
+        status = Run();
     } catch (const std::exception& e) {
         platform::WriteOut("[" + platform::FormatDateTime(platform::NowLocal(), "yyyymmdd hh:nn:ss.zzz") +
-                           "] [TEVROConsole] " + ClassName(e) + ": " + e.what() + "\n");
-        return EXIT_FAILURE;
+                           "] [TEVROConsole] " + ExceptionClassName(e) + ": " + e.what() + "\n");
+        status = EXIT_FAILURE;
     }
+    // The application core goes first, then the handler, before main returns:
+    // the core's destruction still reaches the handler.
+    ReleaseAppInterfaces();
+    ShowFinalization();
+    // A restart's copy starts once this node's lock and ports are free.
+    TTools::StartRequestedCopy();
+    return status;
 }

@@ -498,7 +498,7 @@ void THandlerCore::OnError(IClient& From, TByteView ABody) {
 void THandlerCore::InitializeState() {
     const TConfig& cfg = *FParts.Config;
     const bool initSpeaker =
-        NodeState.load() == TNodeState::Speaker && !ProgramArgs.empty() && ProgramArgs.front() == "init";
+        NodeState.load() == TNodeState::Speaker && StartedWithInit();
     if (!initSpeaker) {
         IHandlerWallet& wallet = *FParts.Wallet;
         wallet.OpenWallet(cfg.WalletName(), cfg.WalletPassword());

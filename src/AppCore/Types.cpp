@@ -18,6 +18,13 @@ TStrings ProgramArgs;
 
 std::string FirstProgramArg() { return ProgramArgs.empty() ? std::string() : ProgramArgs.front(); }
 
+bool StartedWithInit() {
+    const TStrings& a = ProgramArgs;
+    if (!a.empty() && a[0] == "init") return true;
+    if (a.size() < 3 || a[0] != "-p") return false;
+    return a[2] == "init" || (a[2] == "false" && a.size() > 3 && a[3] == "init");
+}
+
 std::string TNETName(TNET v) {
     switch (v) {
         case TNET::MAINNET: return "MAINNET";

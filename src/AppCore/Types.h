@@ -172,3 +172,6 @@ extern std::string OtherDecimalSeparator;
 extern TStrings ProgramArgs;
 // The first command-line word, or the empty text.
 std::string FirstProgramArg();
+// True when the node was started as the initial speaker: a first word "init",
+// or "-p FOLDER init", or "-p FOLDER false init".
+bool StartedWithInit();

@@ -33,7 +33,7 @@ void ReserveOneMore(Vec& v) {
 }
 
 bool InitialSpeakerRule(uint64_t ATokenID) {
-    return ATokenID == 1 && NodeState.load() == TNodeState::Speaker && FirstProgramArg() == "init";
+    return ATokenID == 1 && NodeState.load() == TNodeState::Speaker && StartedWithInit();
 }
 
 // One credit or debit of a balance that may not exist yet.

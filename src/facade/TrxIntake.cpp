@@ -64,7 +64,7 @@ void CheckFunds(const TTransferChain& AChain, const TTransferTrxV0& ATransfer) {
     if (t.Amount > AChain.GetBalance(t.DirectFrom, t.TokenID)) throw std::runtime_error("Not enough funds");
 }
 
-bool IsInitialSpeaker() { return NodeState.load() == TNodeState::Speaker && FirstProgramArg() == "init"; }
+bool IsInitialSpeaker() { return NodeState.load() == TNodeState::Speaker && StartedWithInit(); }
 
 }  // namespace
 

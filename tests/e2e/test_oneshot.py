@@ -73,14 +73,17 @@ class OneShotWords(unittest.TestCase):
         code, stdout, _ = self.run_words("-p", self.prog)
         self.assertEqual((code, stdout), (1, ('Path not exists: "' + self.prog + '"\n').encode()))
 
-    def test_other_words_cannot_run_the_node_yet(self):
+    def test_other_words_run_the_node(self):
+        # A work folder without a configuration: the node starts, finds no
+        # usable configuration, names its folder and ends at end of input.
         work = os.path.join(self.tmp, "work")
         os.mkdir(work)
-        for words in [[], ["version"], ["VERSION"], ["init"], ["-p", work], ["-p", work, "False"]]:
+        for words in [["-p", work], ["-p", work, "False"], ["-p", work, "init"]]:
             code, stdout, _ = self.run_words(*words)
             self.assertEqual(code, 1, words)
-            self.assertEqual(stdout.count(b"\n"), 1, words)
-            self.assertIn(b"cannot run yet", stdout, words)
+            self.assertIn(("System: Error, badconfig. Path: " + os.path.join(work, ".config")).encode(), stdout,
+                          words)
+            self.assertIn(b"System: Press any key...", stdout, words)
             self.assertFalse(os.path.exists(os.path.join(self.tmp, "manifest")))
 
     def test_manifest(self):
