@@ -1,58 +1,60 @@
-// The views of the node's real objects that the application core gives the
-// command handler and the consensus engine. Each view refers to the
-// application core's owning pointer, so a call made after the part was freed
-// (or before it was built) finds no part: it throws, and the caller, which
-// catches every exception of its ports, goes on.
+// The views that the application core gives the command handler of the parts
+// built after it (network core, consensus engine), and the consensus engine's
+// console. A slot is given its part once the part is built and loses it
+// before the part is freed (waiting for calls in progress); a call that finds
+// no part throws, and the handler, which catches every exception of its
+// ports, goes on.
 #pragma once
 
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <stdexcept>
 
 #include "AppCore/HandlerPorts.h"
 #include "consensus/EnginePorts.h"
 
-class TBlockChainCore;
 class TNetCore;
-class TWalletCore;
 class TConsensusCore2;
 
-// The chain facade, with the node's open wallet for the intake.
-class THandlerChainAdapter : public IHandlerChain {
+template <class T>
+class TPartSlot {
 public:
-    THandlerChainAdapter(const std::unique_ptr<TBlockChainCore>& AChain, const std::unique_ptr<TWalletCore>& AWallet)
-        : FChain(AChain), FWallet(AWallet) {}
-    uint64_t MainChainCount() override;
-    bool CheckBlocks(uint64_t AFrom, uint64_t ATo) override;
-    TBytes GetBlocksIntervalToBytes(uint64_t ABegin, uint64_t AEnd) override;
-    bool SetNewBlocks(TByteView ABuf, std::string& AError) override;
-    void DoCorruptedBC() override;
-    bool SetTrxCacheChain(TTypesChain AKind, TByteView ABytes) override;
-    bool CreateTokenWithCommisson(TByteView ABytes) override;
-    TBytes GetAllCacheTrx() override;
-    int32_t SetAllCacheTrx(TByteView ABytes) override;
-    TPublicKey TryGetPublicKey(uint64_t AID) override;
-    bool CheckAddress(const THash& AAddress) override;
-    uint64_t TryGetAccountID(const THash& AAddress) override;
+    // Nullptr takes the part away, once no call uses it.
+    void Set(T* APart) {
+        std::unique_lock lock(FCS);
+        FPart = APart;
+    }
+    // Runs the call on the part; throws without one.
+    template <class F>
+    auto With(F&& ACall) {
+        std::shared_lock lock(FCS);
+        if (!FPart) throw std::runtime_error("the part is not there");
+        return ACall(*FPart);
+    }
+    bool Has() {
+        std::shared_lock lock(FCS);
+        return FPart != nullptr;
+    }
 
 private:
-    const std::unique_ptr<TBlockChainCore>& FChain;
-    const std::unique_ptr<TWalletCore>& FWallet;
+    std::shared_mutex FCS;
+    T* FPart = nullptr;
 };
 
-class THandlerNetAdapter : public IHandlerNet {
+// The network core, which is built after the handler and freed before it.
+class THandlerNetSlot : public IHandlerNet {
 public:
-    explicit THandlerNetAdapter(const std::unique_ptr<TNetCore>& ANet) : FNet(ANet) {}
+    TPartSlot<TNetCore> Slot;
     bool Start(int64_t AID, uint16_t AServerPort, uint16_t AClientPort) override;
     int32_t SendPacket(TByteView ABuf) override;
     void SendAll(TByteView ABuf) override;
-
-private:
-    const std::unique_ptr<TNetCore>& FNet;
 };
 
-// The consensus engine. Without an engine it is never active.
-class THandlerEngineAdapter : public IHandlerEngine {
+// The consensus engine, built after the handler and freed before it. Without an engine it is never active.
+class THandlerEngineSlot : public IHandlerEngine {
 public:
-    explicit THandlerEngineAdapter(const std::unique_ptr<TConsensusCore2>& AEngine) : FEngine(AEngine) {}
+    TPartSlot<TConsensusCore2> Slot;
     bool Active() override;
     bool Enable() override;
     void SetActive(bool AValue) override;
@@ -62,22 +64,6 @@ public:
     void SetValID(uint64_t AValue) override;
     void SetServerIPv4(const std::string& AValue) override;
     void SetServerPort(uint16_t AValue) override;
-
-private:
-    const std::unique_ptr<TConsensusCore2>& FEngine;
-};
-
-class THandlerWalletAdapter : public IHandlerWallet {
-public:
-    explicit THandlerWalletAdapter(const std::unique_ptr<TWalletCore>& AWallet) : FWallet(AWallet) {}
-    bool OpenWallet(const std::string& AName, const std::string& APassword) override;
-    void CloseWallet() override;
-    THash CurrentAddress() override;
-    bool WalletOpen() override;
-    std::string CurrentWords() override;
-
-private:
-    const std::unique_ptr<TWalletCore>& FWallet;
 };
 
 // The engine's console: the console line writer, the program's title and the

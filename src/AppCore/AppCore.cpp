@@ -237,11 +237,14 @@ void TAppCore::Build() {
     }
     // 14.
     try {
+        FKeep = std::make_shared<THandlerKeep>();
+        FKeep->Chain = std::make_unique<THandlerChainAdapter>(BlockChain->Inquiries(), *WalletCore);
+        FKeep->Wallet = std::make_unique<THandlerWalletAdapter>(*WalletCore);
         THandlerParts parts;
-        parts.Chain = &FChainView;
-        parts.Net = &FNetView;
-        parts.Engine = &FEngineView;
-        parts.Wallet = &FWalletView;
+        parts.Chain = FKeep->Chain.get();
+        parts.Net = &FKeep->Net;
+        parts.Engine = &FKeep->Engine;
+        parts.Wallet = FKeep->Wallet.get();
         parts.UI = UI.get();
         parts.Config = Config.get();
         parts.Input = &platform::LineSource::Stdin();
@@ -255,7 +258,8 @@ void TAppCore::Build() {
         parts.StartRefresh = [this] {
             if (DataSource) DataSource->StartThread();
         };
-        HandlerCore = THandlerCore::Create(std::move(parts));
+        FKeep->Handler = THandlerCore::Create(std::move(parts));
+        HandlerCore = std::shared_ptr<IBaseHandler>(FKeep, FKeep->Handler.get());
     } catch (const std::exception& e) {
         StopBuild(std::string("THandlerCore.Create ERROR: ") + e.what());
         return;
@@ -265,6 +269,7 @@ void TAppCore::Build() {
         Net = std::make_unique<TNetCore>(HandlerCore, Config->ConnectTo(), Config->ApprovedConnections());
         Net->FEventConnect = [this](const std::shared_ptr<TClient>& c) { DoConnect(c); };
         Net->FEventDisconnect = [this](const std::shared_ptr<TClient>& c) { DoDisconnectNode(c); };
+        FKeep->Net.Slot.Set(Net.get());
         // 18.
         WebServer = std::make_unique<TWebServer>(HandlerCore);
         // 19.
@@ -275,6 +280,7 @@ void TAppCore::Build() {
         engine.Console = std::make_shared<TEngineConsoleAdapter>();
         engine.Handler = HandlerCore;
         ConsensusCore = std::make_unique<TConsensusCore2>(std::move(engine), *Config);
+        FKeep->Engine.Slot.Set(ConsensusCore.get());
     } catch (const std::exception& e) {
         StopBuild(std::string("TAppCore.Create ERROR: ") + e.what());
         return;
@@ -283,7 +289,7 @@ void TAppCore::Build() {
     CurrentNet = Config->TypeNet();
     NodeState = TNodeState::Invalid;
     // 21.
-    GlobalHandler = std::static_pointer_cast<IBaseHandler>(HandlerCore);
+    GlobalHandler = HandlerCore;
     UI->SetShowMessage([this](const std::string& t, uint8_t b) { ShowMessage(t, b); });
     UI->SetHandler(HandlerCore);
     // 22.
@@ -410,6 +416,7 @@ TAppCore::~TAppCore() {
     PlainLine("TAppCore.Destroy [2]");
     // 3.
     if (ConsensusCore) {
+        if (FKeep) FKeep->Engine.Slot.Set(nullptr);
         RunPumping([this] {
             ConsensusCore->SetActive(false);
             ConsensusCore.reset();
@@ -426,6 +433,7 @@ TAppCore::~TAppCore() {
     if (DataSource) RunPumping([this] { DataSource->Stop(); });
     // 5.
     if (Net) {
+        if (FKeep) FKeep->Net.Slot.Set(nullptr);
         RunPumping([this] { Net->Stop(); });
         PausePumping(1000);
         RunPumping([this] { Net.reset(); });
@@ -456,6 +464,7 @@ TAppCore::~TAppCore() {
     platform::MainQueue::Instance().RunPending();
     UI.reset();
     HandlerCore.reset();
+    FKeep.reset();
     // 11.
     AppCoreLog.DoAlert(kDestroy, " <<< STOP >>> ");
     PlainLine("TAppCore.Destroy [_]");

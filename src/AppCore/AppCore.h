@@ -15,6 +15,7 @@
 #include "AppCore/AppAdapters.h"
 #include "AppCore/AppInterfaces.h"
 #include "AppCore/FileLocker.h"
+#include "AppCore/HandlerAdapters.h"
 #include "ui/ConsolePrinter.h"
 
 class TBaseUI;
@@ -87,12 +88,19 @@ private:
     std::unique_ptr<TNetCore> Net;
     std::unique_ptr<TWebServer> WebServer;
     std::unique_ptr<TConsensusCore2> ConsensusCore;
-    std::shared_ptr<THandlerCore> HandlerCore;
 
-    THandlerChainAdapter FChainView{BlockChain, WalletCore};
-    THandlerNetAdapter FNetView{Net};
-    THandlerEngineAdapter FEngineView{ConsensusCore};
-    THandlerWalletAdapter FWalletView{WalletCore};
+    // The handler with the views it refers to, kept while any reference to
+    // the handler is: the handler ends first, then its views.
+    struct THandlerKeep {
+        std::unique_ptr<THandlerChainAdapter> Chain;
+        std::unique_ptr<THandlerWalletAdapter> Wallet;
+        THandlerNetSlot Net;
+        THandlerEngineSlot Engine;
+        std::shared_ptr<THandlerCore> Handler;
+    };
+    std::shared_ptr<THandlerKeep> FKeep;
+    // The handler, sharing the ownership of FKeep.
+    std::shared_ptr<IBaseHandler> HandlerCore;
 
     std::jthread FTitleThread;
 };
