@@ -27,7 +27,9 @@ void THandlerEngineSlot::SetActive(bool AValue) {
 void THandlerEngineSlot::EventEndDownloadBlocks(bool AValue) {
     Slot.With([&](TConsensusCore2& e) { e.EventEndDownloadBlocks(AValue); });
 }
-void THandlerEngineSlot::ReceiveData(const std::shared_ptr<IClient>&, TBytes) {}
+void THandlerEngineSlot::ReceiveData(const std::shared_ptr<IClient>& AClient, TBytes ABody) {
+    Slot.With([&](TConsensusCore2& e) { e.ReceiveData(AClient, std::move(ABody)); });
+}
 void THandlerEngineSlot::SetValID(uint64_t AValue) {
     Slot.With([&](TConsensusCore2& e) { e.SetValID(AValue); });
 }

@@ -59,7 +59,6 @@ public:
     bool Enable() override;
     void SetActive(bool AValue) override;
     void EventEndDownloadBlocks(bool AValue) override;
-    // The engine has no receive side yet: frames are dropped.
     void ReceiveData(const std::shared_ptr<IClient>& AClient, TBytes ABody) override;
     void SetValID(uint64_t AValue) override;
     void SetServerIPv4(const std::string& AValue) override;
