@@ -85,9 +85,11 @@ bool TLogs::Create(std::string_view AName, std::string_view APath) {
     // never a file relative to the current folder.
     if (FPath.empty()) {
         FPathName.clear();
+        active_ = false;
         return false;
     }
     FPathName = (std::filesystem::path(FPath) / (Name + ".log")).string();
+    active_ = FPathName.find_first_not_of(' ') != std::string::npos;
     return OpenFile();
 }
 
@@ -95,6 +97,7 @@ void TLogs::Close() {
     std::lock_guard lock(cs);
     CloseFile();
     FPathName.clear();
+    active_ = false;
 }
 
 void TLogs::CloseFile() {
@@ -130,10 +133,12 @@ std::string TLogs::GetName() const {
 }
 
 void TLogs::DoError(std::string_view NameProc, std::string_view Msg) {
+    if (!Active()) return;
     DoLog(NameProc, TLogStates::lsError, std::string("Error: ").append(Msg));
 }
 
 void TLogs::DoAlert(std::string_view NameProc, std::string_view Msg) {
+    if (!Active()) return;
     DoLog(NameProc, TLogStates::lsAllert, std::string("Message: ").append(Msg));
 }
 
@@ -144,6 +149,7 @@ void TLogs::DoRequest(std::string_view NameProc, std::string_view ReqText) {
 void TLogs::DoNextStr() { WriteRaw("\r\n"); }
 
 void TLogs::DoLog(std::string_view NameProc, TLogStates State, std::string_view Msg) {
+    if (!Active()) return;  // nothing to write to: not even composed
     try {
         WriteRaw(FormatLogLine(platform::NowUtc(), NameProc, State, Msg) + "\r\n");
     } catch (...) {

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -49,6 +50,8 @@ public:
     void DoEndProcedure(std::string_view) {}
     void DoNextStr();
 
+    // True while the logger points at a file.
+    bool Active() const { return active_.load(std::memory_order_relaxed); }
     std::string LogsPath() const;
     std::string GetName() const;
 
@@ -67,6 +70,8 @@ private:
     int fd_ = -1;
     dev_t dev_ = 0;
     ino_t ino_ = 0;
+    // FPathName is set: lines are composed only then.
+    std::atomic<bool> active_{false};
 };
 
 // The shared loggers. The application core points them at their files; before
