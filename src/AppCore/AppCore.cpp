@@ -250,6 +250,8 @@ void TAppCore::Build() {
         parts.Input = &platform::LineSource::Stdin();
         parts.Queue = &queue;
         parts.DataSource = DataSource.get();
+        parts.Facade = &BlockChain->Inquiries();
+        parts.WalletCore = WalletCore.get();
         parts.StartWebServer = [this](uint16_t APort) {
             if (!WebServer) return false;
             WebServer->Start(APort);

@@ -97,6 +97,12 @@ private:
     bool SetServiceDataWeb(const TSigner& ASigner, const TStrings& Args, std::string& AReason);
     // The fee transfer of one TVRC to account 0.
     TBytes FeeTransfer(const TWallet& AWallet, std::string& AOwnerSign);
+    // On the network's initial speaker a token record goes up alone, with no
+    // fee: it is approved at once there, issuing the volume to its owner.
+    bool IssuesTokensAlone() const;
+    bool SendTokenAlone(const TWallet& AWallet, uint64_t AOwner, const std::string& ASymbol,
+                        const std::string& AName, const std::string& ADecimals, const std::string& AVolume,
+                        std::string& AReason);
 
     // ---- The two sets --------------------------------------------------------
     void GUICommand(uint8_t Command, const TStrings& Args, const TCallBack& ACallback);

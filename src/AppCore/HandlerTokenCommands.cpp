@@ -7,6 +7,7 @@
 #include "AppCore/HandlerCommands.h"
 #include "AppCore/HandlerCore.h"
 #include "AppCore/PacketCodes.h"
+#include "chain/TokensBlock.h"
 #include "facade/BlockChainInquiries.h"
 #include "platform/Console.h"
 #include "wallet/WalletCore.h"
@@ -57,6 +58,37 @@ TBytes THandlerCommands::FeeTransfer(const TWallet& AWallet, std::string& AOwner
     return Facade().CreateTrxNewTransfer(AOwnerSign, kCoin, 0, unit, AWallet, true);
 }
 
+// The network's initial speaker approves a token record at once and runs no
+// consensus, so a fee-paying token request would wait there for ever; before
+// its first token no coin exists to pay with either. It takes the token
+// record alone and issues the volume to the owner.
+bool THandlerCommands::IssuesTokensAlone() const {
+    return NodeState.load() == TNodeState::Speaker && StartedWithInit();
+}
+
+// The record's own signature, the last field of the token record.
+static std::string TokenOwnerSign(const TBytes& AToken) {
+    const auto trx = TTokensTrxV0::FromBytes(AToken);
+    return trx ? trx->OwnerSign.ToString() : std::string();
+}
+
+bool THandlerCommands::SendTokenAlone(const TWallet& AWallet, uint64_t AOwner, const std::string& ASymbol,
+                                      const std::string& AName, const std::string& ADecimals,
+                                      const std::string& AVolume, std::string& AReason) {
+    TBytes token = Facade().CreateTrxNewToken(ASymbol, AName, ADecimals, AVolume, TToken::Token, AWallet, AOwner);
+    if (token.empty()) {
+        AReason = "System ifno: Error creating token";
+        return false;
+    }
+    const std::string sign = TokenOwnerSign(token);
+    if (SendUp(CMD_REQUEST_NEW_TOKEN, std::move(token)) > 0) {
+        Msg("Trying create your Token. OwnerSign: " + sign, tcSuccesful);
+        return true;
+    }
+    AReason = "Data not send. Repeat later. OwnerSign: " + sign;
+    return false;
+}
+
 // ---- createtoken -n NAME -sn SYMBOL -d DECIMALS -v VALUE --------------------------------------
 
 void THandlerCommands::CreateTokenCmd(const TStrings& Args) {
@@ -85,6 +117,12 @@ void THandlerCommands::CreateTokenCmd(const TStrings& Args) {
     uint64_t value = 0;
     if (!ReadUInt64(Args[7], value) || value < 1 || value > maxValue)
         return Msg("System ifno: Bad '-v' param, min value 1, max value " + PowerOfTenText(maxPower));
+    if (IssuesTokensAlone()) {
+        std::string reason;
+        if (!SendTokenAlone(w, WalletID.load(), symbol, Args[1], UInt64Text(decimals), UInt64Text(value), reason))
+            Msg(reason, tcAlert);
+        return;
+    }
     const uint64_t coin = Facade().TryGetTokenID(TSymbol::FromString(kCoin));
     const uint64_t unit = OneUnit(coin);
     if (unit == 0 || RawBalance(WalletID.load(), coin) < unit)
@@ -115,6 +153,13 @@ bool THandlerCommands::CreateTokenWeb(const TSigner& ASigner, const std::string&
     if (fits && Facade().TryCheckIfTokenExists(TSymbol::FromString(symbol))) {
         AReason = "This token already exists";
         return false;
+    }
+    if (IssuesTokensAlone()) {
+        if (!HasWallet(ASigner.Wallet) || !fits) {
+            AReason = "You don't have enough funds to create a token. Bad tokenInfo.";
+            return false;
+        }
+        return SendTokenAlone(ASigner.Wallet, ASigner.ID, symbol, AName, ADecimals, AVolume, AReason);
     }
     const uint64_t coin = Facade().TryGetTokenID(TSymbol::FromString(kCoin));
     const uint64_t unit = OneUnit(coin);

@@ -55,6 +55,7 @@ public:
     // Signs and writes every pending block under the chain's lock, then
     // clears MiningTriggered.
     using TBaseChain::ApproveBlocks;
+    using TBaseChain::ApproveBlocks2;
 
 protected:
     TApprovePolicy ApprovePolicy() const override { return {true, false}; }

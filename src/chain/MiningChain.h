@@ -62,6 +62,7 @@ public:
     // tested after signing against the blocks written so far, so a second
     // block of one owner in the same run is refused too.
     using TBaseChain::ApproveBlocks;
+    using TBaseChain::ApproveBlocks2;
 
 protected:
     TApprovePolicy ApprovePolicy() const override { return {false, true}; }

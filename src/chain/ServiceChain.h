@@ -63,6 +63,7 @@ public:
     // Signs and writes every pending registration of a name not yet taken
     // (tested before signing, against the blocks written so far).
     using TBaseChain::ApproveBlocks;
+    using TBaseChain::ApproveBlocks2;
 
 protected:
     bool AcceptBlock(TBaseBlock& ABlock) override;

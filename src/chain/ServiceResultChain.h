@@ -54,4 +54,5 @@ public:
     // Signs and writes every pending result; whether its service exists is
     // the facade's check.
     using TBaseChain::ApproveBlocks;
+    using TBaseChain::ApproveBlocks2;
 };

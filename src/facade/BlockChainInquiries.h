@@ -224,6 +224,9 @@ public:
     // chain TypeChain, signed as the orator AWallet; False when it was not
     // written. Takes no lock of the facade.
     bool RegisterInMainChain(TTypesChain TypeChain, uint64_t BlockID, const THash& BlockHash, const TWallet& AWallet);
+    bool RegisterInMainChain(TTypesChain TypeChain, uint64_t BlockID, const THash& BlockHash, const TWallet& AWallet,
+                             uint64_t AWitness);
+    uint64_t SpeakerWitness(const TWallet& AWallet) const;
     // The pending transactions of nine chain caches (not main, not mined),
     // kept as CacheTrxCount; -1 (logged) on a failure.
     int32_t GetAllCacheTrxCount();

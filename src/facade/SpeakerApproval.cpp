@@ -22,14 +22,16 @@
 
 namespace {
 
-TBlockSigner SignAsOrator(const TWallet& AWallet) {
-    return [&AWallet](TBaseBlock& ABlock, const THash& APreviousHash, uint64_t APreviosID) {
-        if (ABlock.Header.VersionData != 1) return ABlock.SignBlock(AWallet, APreviousHash, APreviosID);
-        const uint64_t witness = WalletID.load();
+// Signs as the orator does, under the witness AWitness: a version-1 block
+// with a range statement for its own number, a version-0 block by its header.
+TBlockSigner SignAsOrator(const TWallet& AWallet, uint64_t AWitness) {
+    return [&AWallet, AWitness](TBaseBlock& ABlock, const THash& APreviousHash, uint64_t APreviosID) {
+        if (ABlock.Header.VersionData != 1)
+            return ABlock.SignBlock2(AWitness, AWallet.PrivKey, APreviousHash, APreviosID);
         TSignedHash sign;
-        return SignRangeStatement(AWallet.PrivKey.View(), witness, ABlock.Header.TypeBlock, APreviosID + 1,
+        return SignRangeStatement(AWallet.PrivKey.View(), AWitness, ABlock.Header.TypeBlock, APreviosID + 1,
                                   APreviosID + 1, sign) &&
-               ABlock.SignBlock3(witness, AWallet.PrivKey, APreviousHash, APreviosID, sign);
+               ABlock.SignBlock3(AWitness, AWallet.PrivKey, APreviousHash, APreviosID, sign);
     };
 }
 
@@ -37,6 +39,20 @@ TBlockSigner SignAsOrator(const TWallet& AWallet) {
 
 bool TBlockChainInquiries::RegisterInMainChain(TTypesChain TypeChain, uint64_t BlockID, const THash& BlockHash,
                                                const TWallet& AWallet) {
+    return RegisterInMainChain(TypeChain, BlockID, BlockHash, AWallet, SpeakerWitness(AWallet));
+}
+
+// The witness the initial speaker's blocks name: the account the signing
+// wallet has, or 0 (the genesis account) while it has none. Never the
+// all-ones "no account" value or another wallet's account, which the chain
+// check and every importing node refuse.
+uint64_t TBlockChainInquiries::SpeakerWitness(const TWallet& AWallet) const {
+    const uint64_t id = AccountsChain->GetID(AWallet.GetAddress());
+    return id == UINT64_MAX ? 0 : id;
+}
+
+bool TBlockChainInquiries::RegisterInMainChain(TTypesChain TypeChain, uint64_t BlockID, const THash& BlockHash,
+                                               const TWallet& AWallet, uint64_t AWitness) {
     TMainTrxV0 trx;
     trx.MainInfo.IDChain = static_cast<uint8_t>(TypeChain);
     trx.MainInfo.IDBlock = static_cast<int32_t>(static_cast<uint32_t>(BlockID));
@@ -44,25 +60,28 @@ bool TBlockChainInquiries::RegisterInMainChain(TTypesChain TypeChain, uint64_t B
     trx.SignTrx(AWallet);
     if (trx.OwnerSign.IsEmpty()) return false;
     MainChain->SetBlock(TMainBlockV1(trx, THash{}).GetData());
-    return MainChain->RunApproveLoop(SignAsOrator(AWallet)).size() == 1;
+    return MainChain->RunApproveLoop(SignAsOrator(AWallet, AWitness)).size() == 1;
 }
 
 uint64_t TBlockChainInquiries::ApproveAtOnce(TTypesChain TypeChain, const TWallet& AWallet) {
+    // Every block of this call names the account the wallet has when it starts.
+    const uint64_t witness = SpeakerWitness(AWallet);
+    const TPrivateKey& key = AWallet.PrivKey;
     // Registers the blocks an approval of AKind wrote, in their order.
     uint64_t count = 0;
     auto registerAll = [&](TTypesChain AKind, const std::vector<THelpInfoMainChain>& AWritten) {
         for (const THelpInfoMainChain& b : AWritten) {
-            if (!RegisterInMainChain(AKind, b.ID, b.Hash, AWallet))
+            if (!RegisterInMainChain(AKind, b.ID, b.Hash, AWallet, witness))
                 throw std::runtime_error("block " + UInt64Text(b.ID) + " of " + TypesChainToStr(AKind) +
                                          " is not registered in the main chain");
             ++count;
         }
     };
-    auto approveTransfers = [&] { return TransferChain->RunApproveLoop(SignAsOrator(AWallet)); };
+    auto approveTransfers = [&] { return TransferChain->RunApproveLoop(SignAsOrator(AWallet, witness)); };
     switch (TypeChain) {
-        case TTypesChain::Accounts: registerAll(TypeChain, AccountsChain->ApproveBlocks(AWallet)); break;
+        case TTypesChain::Accounts: registerAll(TypeChain, AccountsChain->ApproveBlocks2(witness, key)); break;
         case TTypesChain::Tokens: {
-            const auto tokens = TokensChain->ApproveBlocks(AWallet);
+            const auto tokens = TokensChain->ApproveBlocks2(witness, key);
             registerAll(TypeChain, tokens);
             // Each token written issues its whole volume to its owner.
             for (const THelpInfoMainChain& b : tokens) {
@@ -83,14 +102,14 @@ uint64_t TBlockChainInquiries::ApproveAtOnce(TTypesChain TypeChain, const TWalle
         case TTypesChain::Transfers: registerAll(TypeChain, approveTransfers()); break;
         case TTypesChain::Mining: {
             const auto payments = approveTransfers();
-            const auto rights = MiningChain->ApproveBlocks(AWallet);
+            const auto rights = MiningChain->ApproveBlocks2(witness, key);
             registerAll(TTypesChain::Transfers, payments);
             registerAll(TypeChain, rights);
             break;
         }
-        case TTypesChain::Service: registerAll(TypeChain, ServiceChain->ApproveBlocks(AWallet)); break;
-        case TTypesChain::ServiceResult: registerAll(TypeChain, ServiceResultChain->ApproveBlocks(AWallet)); break;
-        case TTypesChain::Mined: registerAll(TypeChain, MinedChain->ApproveBlocks(AWallet)); break;
+        case TTypesChain::Service: registerAll(TypeChain, ServiceChain->ApproveBlocks2(witness, key)); break;
+        case TTypesChain::ServiceResult: registerAll(TypeChain, ServiceResultChain->ApproveBlocks2(witness, key)); break;
+        case TTypesChain::Mined: registerAll(TypeChain, MinedChain->ApproveBlocks2(witness, key)); break;
         // Multi-signatures, voting results and commissions have no approval
         // of their own: they wait in their caches for a batch.
         default: break;

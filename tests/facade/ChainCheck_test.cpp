@@ -38,8 +38,9 @@ struct ChainCheckTest : NodeTest {
     ChainCheckTest() {
         Config = std::make_unique<TConfig>();
         Config->FTypeNet = TNET::TESTNET;
-        // Accounts 1 to 3 registered with witness 1, so main blocks 1 to 3
-        // all carry a witness.
+        // Accounts 1 to 3 registered by w0: its own registration is signed
+        // before it has an account, so main block 1 names witness 0 and the
+        // check passes over it; main blocks 2 and 3 carry witness 1.
         BeInitialSpeaker();
         WalletID = 1;
         for (size_t k = 0; k < 3; ++k)
@@ -140,7 +141,7 @@ TEST_F(ChainCheckTest, AMainBlockNamingKind7FailsAndStopsTheCheck) {
     EXPECT_FALSE(Check(1, LastMain(), &console));
     // The progress of the blocks before, an empty line, then the end.
     EXPECT_EQ(console,
-              "CheckBlocks: 0001/0005 20.00%  \rCheckBlocks: 0002/0005 40.00%  \r"
+              "CheckBlocks: 0002/0005 40.00%  \r"
               "CheckBlocks: 0003/0005 60.00%  \r\nCheckBlocks: 0005/0005 100%  \n");
     const std::string text = log.Text();
     EXPECT_NE(text.find("[CheckBlocks: AFromID 1, AToId 5][lsAllert][Message: Header: IDBlock :4,"),
@@ -200,7 +201,6 @@ TEST_F(ChainCheckTest, TheProgressLineOverwritesItselfUntilTheLastBlock) {
     std::string console;
     ASSERT_TRUE(Check(1, 3, &console));
     EXPECT_EQ(console,
-              "CheckBlocks: 0001/0003 33.33%  \r"
               "CheckBlocks: 0002/0003 66.67%  \r"
               "CheckBlocks: 0003/0003 100%  \n"
               "CheckBlocks: 0003/0003 100%  \n");
