@@ -6,7 +6,9 @@
 
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include "AppCore/Paths.h"
 #include "AppCore/Types.h"
@@ -31,20 +33,33 @@ private:
     std::string dir_;
 };
 
+// A new folder under `base` with its "chain" folder inside; removed with
+// everything in it when the object goes.
+class TBenchFolder {
+public:
+    explicit TBenchFolder(const std::string& base) : dir_(base + "/tevro-bench-XXXXXX") {
+        if (!mkdtemp(dir_.data())) throw std::runtime_error("no folder under " + base);
+        std::filesystem::create_directories(dir_ + "/chain");
+    }
+    ~TBenchFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    TBenchFolder(const TBenchFolder&) = delete;
+    TBenchFolder& operator=(const TBenchFolder&) = delete;
+
+    const std::string& Dir() const { return dir_; }
+
+private:
+    std::string dir_;
+};
+
 // The node's chains in a new folder under `base`; the folder goes with it.
 class TBenchNode {
 public:
-    explicit TBenchNode(const std::string& base) {
-        folder_ = base + "/tevro-bench-XXXXXX";
-        if (!mkdtemp(folder_.data())) throw std::runtime_error("no folder under " + base);
-        std::filesystem::create_directories(folder_ + "/chain");
-        Paths = std::make_shared<TBenchPaths>(folder_);
+    explicit TBenchNode(const std::string& base) : folder_(base) {
+        Paths = std::make_shared<TBenchPaths>(folder_.Dir());
         core_ = std::make_unique<TBlockChainCore>();
-    }
-    ~TBenchNode() {
-        core_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
     }
     TBenchNode(const TBenchNode&) = delete;
     TBenchNode& operator=(const TBenchNode&) = delete;
@@ -63,7 +78,7 @@ public:
     }
 
 private:
-    std::string folder_;
+    TBenchFolder folder_;  // outlives the chains, which close before it goes
     std::unique_ptr<TBlockChainCore> core_;
 };
 

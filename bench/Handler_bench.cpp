@@ -11,10 +11,10 @@
 #include "AppCore/HandlerCore.h"
 #include "AppCore/PacketCodes.h"
 #include "BenchNode.h"
-#include "net/IClient.h"
 #include "net/Packet.h"
 #include "platform/Clock.h"
 #include "platform/MainQueue.h"
+#include "support/NullClient.h"
 #include "ui/BaseUI.h"
 
 namespace {
@@ -23,26 +23,17 @@ constexpr uint64_t kMainBlocks = 5000;
 constexpr int kTransfers = 1000;
 
 // A connection that takes every packet.
-class Sink : public IClient {
+class Sink : public TNullClient {
 public:
     explicit Sink(bool AMain) : main(AMain) {}
     int32_t GetConnectID() const override { return 1; }
-    void SetMain(bool) override {}
     bool GetMain() const override { return main; }
-    void SetID(uint64_t) override {}
-    uint64_t GetID() const override { return 0; }
-    bool GetIgnore() const override { return false; }
-    void SetIgnore(bool) override {}
-    int32_t GetBadSendCount() const override { return 0; }
-    void DoLog(std::string_view, std::string_view) override {}
     int32_t SendMessage(TByteView AData) override {
         bytes += AData.size();
         return static_cast<int32_t>(AData.size() + 4);
     }
     std::string GetIP() const override { return "10.0.0.1"; }
     uint16_t GetPort() const override { return 1; }
-    void Disconnect(bool) override {}
-    bool Connected() const override { return true; }
     const bool main;
     uint64_t bytes = 0;
 };

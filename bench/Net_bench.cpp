@@ -18,13 +18,13 @@
 #include <thread>
 #include <vector>
 
-#include "AppCore/IBaseHandler.h"
 #include "AppCore/Logs.h"
 #include "AppCore/PacketCodes.h"
 #include "net/Client.h"
 #include "net/FrameCutter.h"
 #include "net/NetCore.h"
 #include "net/Packet.h"
+#include "support/NullHandler.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ BENCHMARK(BM_Net_FrameMemcpy)->Unit(benchmark::kMillisecond);
 
 // Answers a heart-beat with CMD_RESPONSE_HEART_BEAT; on the client side
 // counts the answers.
-struct BenchHandler : IBaseHandler {
+struct BenchHandler : public TNullHandler {
     std::atomic<uint64_t> answers{0};
     void HandleReceiveTCPData(const std::shared_ptr<IClient>& From, TBytes ABytes) override {
         if (!ABytes.empty() && ABytes[0] == CMD_REQUEST_HEART_BEAT) {
@@ -89,15 +89,6 @@ struct BenchHandler : IBaseHandler {
             answers.notify_all();
         }
     }
-    void HandleReceiveHTTPData(const std::shared_ptr<IClient>&, TBytes) override {}
-    void HandleCommand(uint8_t, const TStrings&) override {}
-    void HandleGUICommand(uint8_t, const TStrings&, TCallBack) override {}
-    void HandleWebDataControl(uint8_t, const TStrings&, TCallBack) override {}
-    void HandleConnectClient(const std::string&) override {}
-    void HandleDisconnectClient(const std::string&) override {}
-    bool CheckLocalHost() override { return false; }
-    bool DoSendStartPacket() override { return false; }
-    bool GetisTerminated() override { return false; }
 };
 
 TNetOptions Loopback() {

@@ -2,16 +2,14 @@
 // query index's first build against reading the same transfer blocks.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "AppCore/CryptoCore/Sha256.h"
-#include "AppCore/Paths.h"
+#include "BenchNode.h"
 #include "chain/AccountChain.h"
-#include "chain/BlockChainCore.h"
 #include "chain/TokensChain.h"
 #include "chain/TransferChain.h"
 #include "facade/BlockChainInquiries.h"
@@ -19,30 +17,13 @@
 
 namespace {
 
-class BenchPaths : public IBasePaths {
-public:
-    explicit BenchPaths(std::string dir) : dir_(std::move(dir)) {}
-    std::string GetPathBlockChain() const override { return dir_ + "/chain"; }
-    std::string GetPathLog() const override { return dir_ + "/log"; }
-    std::string GetPathCryptoContainer() const override { return dir_ + "/wallets"; }
-    std::string GetPathFastIndex() const override { return dir_ + "/fast"; }
-
-private:
-    std::string dir_;
-};
-
 // Chains in a folder of their own: `accounts` accounts and `transfers`
 // transfers, among them ten of account 1 in token 2 and one to each of ten
 // holders of token 3. Built once per size and kept for the whole run.
 class World {
 public:
-    World(uint64_t accounts, uint64_t transfers) {
-        dir_ = (std::filesystem::temp_directory_path() / "tevro-query-bench-XXXXXX").string();
-        if (!mkdtemp(dir_.data())) throw std::runtime_error("no temporary folder");
-        std::filesystem::create_directories(dir_ + "/chain");
-        Paths = std::make_shared<BenchPaths>(dir_);
-        core_ = std::make_unique<TBlockChainCore>();
-        const TLinkChain& link = core_->LinkChain();
+    World(uint64_t accounts, uint64_t transfers) : node_(std::filesystem::temp_directory_path().string()) {
+        const TLinkChain& link = node_.Link();
 
         for (uint64_t i = 1; i <= accounts; ++i) {
             TAccountTrxV0 t;
@@ -70,14 +51,8 @@ public:
         link.TransfersChain->Flush();
         link.AccountsChain->Flush();
     }
-    ~World() {
-        core_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-
-    TBlockChainInquiries& Facade() { return core_->Inquiries(); }
-    const TLinkChain& Link() const { return core_->LinkChain(); }
+    TBlockChainInquiries& Facade() { return node_.Facade(); }
+    const TLinkChain& Link() const { return node_.Link(); }
 
 private:
     static void Write(TBaseChain& chain, TBaseBlock&& block, bool flush) {
@@ -86,8 +61,7 @@ private:
         if (flush && !chain.Flush()) throw std::runtime_error("the chain cannot be flushed");
     }
 
-    std::string dir_;
-    std::unique_ptr<TBlockChainCore> core_;
+    bench::TBenchNode node_;
 };
 
 // One world at a time: a larger one replaces the smaller.

@@ -2,38 +2,28 @@
 // appends, balances updates and the flush of the batch.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <memory>
-#include <string>
+#include <optional>
 
 #include "AppCore/Paths.h"
+#include "BenchNode.h"
 #include "chain/TransferChain.h"
 #include "wallet/WalletTypes.h"
 
 namespace {
 
-class BenchPaths : public IBasePaths {
-public:
-    explicit BenchPaths(std::string dir) : dir_(std::move(dir)) {}
-    std::string GetPathBlockChain() const override { return dir_ + "/chain"; }
-    std::string GetPathLog() const override { return dir_ + "/log"; }
-    std::string GetPathCryptoContainer() const override { return dir_ + "/wallets"; }
-    std::string GetPathFastIndex() const override { return dir_ + "/fast"; }
-
-private:
-    std::string dir_;
-};
-
 void BM_Transfer_Approve(benchmark::State& state) {
-    std::string dir = (std::filesystem::temp_directory_path() / "tevro-bench-XXXXXX").string();
-    if (!mkdtemp(dir.data())) {
+    std::optional<bench::TBenchFolder> folder;
+    try {
+        folder.emplace(std::filesystem::temp_directory_path().string());
+    } catch (const std::exception&) {
         state.SkipWithError("no temporary folder");
         return;
     }
-    std::filesystem::create_directories(dir + "/chain");
     const auto savedPaths = Paths.load();
-    Paths = std::make_shared<BenchPaths>(dir);
+    Paths = std::make_shared<bench::TBenchPaths>(folder->Dir());
     const TWallet wallet = TWallet::Create();
     {
         TTransferChain chain;
@@ -64,8 +54,6 @@ void BM_Transfer_Approve(benchmark::State& state) {
         state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 1000);
     }
     Paths = savedPaths;
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
 BENCHMARK(BM_Transfer_Approve)->Unit(benchmark::kMillisecond);
 

@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <memory>
 
-#include "AppCore/IBaseHandler.h"
 #include "AppCore/Logs.h"
 #include "AppCore/Paths.h"
 #include "chain/BlockChainCore.h"
 #include "platform/MainQueue.h"
 #include "platform/Signals.h"
+#include "support/NullHandler.h"
 #include "webserver/FacadeQueries.h"
 #include "webserver/HTTPCore.h"
 #include "webserver/HTTPEntry.h"
@@ -21,21 +21,12 @@
 namespace {
 
 // The command handler's HTTP entry, nothing else of it.
-class THTTPOnlyHandler : public IBaseHandler {
+class THTTPOnlyHandler : public TNullHandler {
 public:
     explicit THTTPOnlyHandler(IDataSource& ASource) : FSource(ASource) {}
     void HandleReceiveHTTPData(const std::shared_ptr<IClient>& From, TBytes ABytes) override {
         AnswerHTTPRequest(From, ABytes, FSource, ++FCount, FLog);
     }
-    void HandleReceiveTCPData(const std::shared_ptr<IClient>&, TBytes) override {}
-    void HandleCommand(uint8_t, const TStrings&) override {}
-    void HandleGUICommand(uint8_t, const TStrings&, TCallBack) override {}
-    void HandleWebDataControl(uint8_t, const TStrings&, TCallBack) override {}
-    void HandleConnectClient(const std::string&) override {}
-    void HandleDisconnectClient(const std::string&) override {}
-    bool CheckLocalHost() override { return false; }
-    bool DoSendStartPacket() override { return false; }
-    bool GetisTerminated() override { return false; }
 
 private:
     IDataSource& FSource;

@@ -2,20 +2,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+#include "support/NullHandler.h"
 
-struct NullHandler : IBaseHandler {
-    void HandleReceiveTCPData(const std::shared_ptr<IClient>&, TBytes) override {}
-    void HandleReceiveHTTPData(const std::shared_ptr<IClient>&, TBytes) override {}
-    void HandleCommand(uint8_t, const TStrings&) override {}
-    void HandleGUICommand(uint8_t, const TStrings&, TCallBack) override {}
-    void HandleWebDataControl(uint8_t, const TStrings&, TCallBack) override {}
-    void HandleConnectClient(const std::string&) override {}
-    void HandleDisconnectClient(const std::string&) override {}
-    bool CheckLocalHost() override { return false; }
-    bool DoSendStartPacket() override { return false; }
-    bool GetisTerminated() override { return false; }
-};
+namespace {
 
 // Notes, when destroyed, whether the handler was still referenced.
 struct ProbeCore : IAppCore {
@@ -29,7 +18,7 @@ struct ProbeCore : IAppCore {
 
 TEST(AppInterfaces, ReleaseDropsCoreBeforeHandler) {
     bool sawHandler = false;
-    GlobalHandler.store(std::make_shared<NullHandler>());
+    GlobalHandler.store(std::make_shared<TNullHandler>());
     AppCore.store(std::make_shared<ProbeCore>(&sawHandler));
     ReleaseAppInterfaces();
     EXPECT_TRUE(sawHandler);

@@ -15,14 +15,14 @@
 
 #include "AppCore/CryptoCore/RSAKeyBytes.h"
 #include "AppCore/CryptoCore/RSAKeys.h"
-#include "AppCore/IBaseHandler.h"
 #include "AppCore/PacketCodes.h"
 #include "AppCore/Types.h"
 #include "consensus/ConsensusCore.h"
-#include "net/IClient.h"
 #include "net/Packet.h"
 #include "platform/Clock.h"
 #include "platform/Console.h"
+#include "support/NullClient.h"
+#include "support/NullHandler.h"
 #include "wallet/WalletCore.h"
 
 // A consensus frame as it left the engine: wrapped into a peer packet.
@@ -32,19 +32,12 @@ inline TNetPacket UnwrapFrame(TByteView APacket) {
     return TNetPacket::FromBytes(packet.PacketBody);
 }
 
-class FakeClient : public IClient {
+class FakeClient : public TNullClient {
 public:
     explicit FakeClient(uint64_t AID = 0) : id_(AID) {}
 
-    int32_t GetConnectID() const override { return 0; }
-    void SetMain(bool) override {}
-    bool GetMain() const override { return false; }
     void SetID(uint64_t AID) override { id_ = AID; }
     uint64_t GetID() const override { return id_; }
-    bool GetIgnore() const override { return false; }
-    void SetIgnore(bool) override {}
-    int32_t GetBadSendCount() const override { return 0; }
-    void DoLog(std::string_view, std::string_view) override {}
     int32_t SendMessage(TByteView AData) override {
         ++entered_;
         std::unique_lock lock(mu_);
@@ -53,8 +46,6 @@ public:
         ++sends_;
         return result_;
     }
-    std::string GetIP() const override { return "127.0.0.1"; }
-    uint16_t GetPort() const override { return 0; }
     void Disconnect(bool) override { ++disconnects_; }
     bool Connected() const override { return connected_; }
 
@@ -239,21 +230,13 @@ public:
     std::atomic<int> modeRestored{0};
 };
 
-class FakeHandler : public IBaseHandler {
+class FakeHandler : public TNullHandler {
 public:
-    void HandleReceiveTCPData(const std::shared_ptr<IClient>&, TBytes) override {}
-    void HandleReceiveHTTPData(const std::shared_ptr<IClient>&, TBytes) override {}
-    void HandleCommand(uint8_t, const TStrings&) override {}
-    void HandleGUICommand(uint8_t, const TStrings&, TCallBack) override {}
-    void HandleWebDataControl(uint8_t, const TStrings&, TCallBack) override {}
-    void HandleConnectClient(const std::string&) override {}
-    void HandleDisconnectClient(const std::string&) override {}
     bool CheckLocalHost() override { return localHost; }
     bool DoSendStartPacket() override {
         ++startPackets;
         return true;
     }
-    bool GetisTerminated() override { return false; }
 
     std::atomic<bool> localHost{true};
     std::atomic<int> startPackets{0};

@@ -12,10 +12,11 @@
 #include "consensus/ListVal.h"
 #include "consensus/WireDateTime.h"
 #include "platform/Clock.h"
+#include "support/NullClient.h"
 
 namespace {
 
-class FakeClient : public IClient {
+class FakeClient : public TNullClient {
 public:
     std::atomic<bool> connected{true};
     std::atomic<bool> throwOnConnected{false};
@@ -25,15 +26,6 @@ public:
     std::vector<TBytes> sent;
     int disconnects = 0;
 
-    int32_t GetConnectID() const override { return 0; }
-    void SetMain(bool) override {}
-    bool GetMain() const override { return false; }
-    void SetID(uint64_t) override {}
-    uint64_t GetID() const override { return 0; }
-    bool GetIgnore() const override { return false; }
-    void SetIgnore(bool) override {}
-    int32_t GetBadSendCount() const override { return 0; }
-    void DoLog(std::string_view, std::string_view) override {}
     int32_t SendMessage(TByteView AData) override {
         sent.emplace_back(AData.begin(), AData.end());
         return sendResult;

@@ -14,14 +14,14 @@
 #include <memory>
 
 #include "AppCore/CryptoCore/RSAKeys.h"
-#include "AppCore/IBaseHandler.h"
 #include "AppCore/PacketCodes.h"
 #include "AppCore/Types.h"
 #include "consensus/ConsensusCore.h"
-#include "net/IClient.h"
 #include "net/Packet.h"
 #include "platform/Clock.h"
 #include "platform/MainQueue.h"
+#include "support/NullClient.h"
+#include "support/NullHandler.h"
 #include "wallet/WalletCore.h"
 
 namespace {
@@ -57,18 +57,14 @@ void CheckAnswer(TByteView AData) {
     }
 }
 
-class Client : public IClient {
+class Client : public TNullClient {
 public:
     explicit Client(uint64_t AID) : id(AID) {}
     int32_t GetConnectID() const override { return 1; }
-    void SetMain(bool) override {}
-    bool GetMain() const override { return false; }
     void SetID(uint64_t AID) override { id = AID; }
     uint64_t GetID() const override { return id; }
     bool GetIgnore() const override { return ignore; }
     void SetIgnore(bool AValue) override { ignore = AValue; }
-    int32_t GetBadSendCount() const override { return 0; }
-    void DoLog(std::string_view, std::string_view) override {}
     int32_t SendMessage(TByteView AData) override {
         CheckAnswer(AData);
         return static_cast<int32_t>(AData.size());
@@ -133,18 +129,10 @@ public:
     TPrivateKey CurrentPrivKey() override { return TPrivateKey::FromBytes(KeysOf(Self).PrK.ToBytes()); }
 };
 
-class Handler : public IBaseHandler {
+class Handler : public TNullHandler {
 public:
-    void HandleReceiveTCPData(const std::shared_ptr<IClient>&, TBytes) override {}
-    void HandleReceiveHTTPData(const std::shared_ptr<IClient>&, TBytes) override {}
-    void HandleCommand(uint8_t, const TStrings&) override {}
-    void HandleGUICommand(uint8_t, const TStrings&, TCallBack) override {}
-    void HandleWebDataControl(uint8_t, const TStrings&, TCallBack) override {}
-    void HandleConnectClient(const std::string&) override {}
-    void HandleDisconnectClient(const std::string&) override {}
     bool CheckLocalHost() override { return true; }
     bool DoSendStartPacket() override { return true; }
-    bool GetisTerminated() override { return false; }
 };
 
 }  // namespace

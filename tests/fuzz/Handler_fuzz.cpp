@@ -14,25 +14,21 @@
 #include "AppCore/HandlerCore.h"
 #include "AppCore/Paths.h"
 #include "FuzzFolder.h"
-#include "net/IClient.h"
 #include "net/Packet.h"
 #include "platform/MainQueue.h"
+#include "support/NullClient.h"
 #include "ui/BaseUI.h"
 #include "wallet/WalletCore.h"
 
 namespace {
 
-class Client : public IClient {
+class Client : public TNullClient {
 public:
     int32_t GetConnectID() const override { return 1; }
     void SetMain(bool AMain) override { main = AMain; }
     bool GetMain() const override { return main; }
     void SetID(uint64_t AID) override { id = AID; }
     uint64_t GetID() const override { return id; }
-    bool GetIgnore() const override { return false; }
-    void SetIgnore(bool) override {}
-    int32_t GetBadSendCount() const override { return 0; }
-    void DoLog(std::string_view, std::string_view) override {}
     int32_t SendMessage(TByteView AData) override {
         // Every answer is one whole packet.
         const TPacket p = TPacket::FromBytes(AData);
@@ -41,8 +37,6 @@ public:
     }
     std::string GetIP() const override { return "10.1.1.1"; }
     uint16_t GetPort() const override { return 1; }
-    void Disconnect(bool) override {}
-    bool Connected() const override { return true; }
     bool main = false;
     uint64_t id = 0;
 };

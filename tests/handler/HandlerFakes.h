@@ -21,9 +21,9 @@
 #include "AppCore/HandlerCore.h"
 #include "AppCore/PacketCodes.h"
 #include "AppCore/Paths.h"
-#include "net/IClient.h"
 #include "net/Packet.h"
 #include "platform/MainQueue.h"
+#include "support/NullClient.h"
 #include "support/TempFolder.h"
 #include "ui/BaseUI.h"
 #include "wallet/WalletCore.h"
@@ -33,7 +33,7 @@ namespace handler_test {
 inline TBytes U64(uint64_t v) { return TPacket::CreatePacket(0, v).PacketBody; }
 inline TBytes Wire(uint8_t type, TBytes body = {}) { return TPacket::CreatePacket(type, std::move(body)).ToBytes(); }
 
-class FakeClient : public IClient {
+class FakeClient : public TNullClient {
 public:
     explicit FakeClient(bool AMain, int32_t AConnectID = 1) : main_(AMain), connectID_(AConnectID) {}
 
@@ -42,9 +42,6 @@ public:
     bool GetMain() const override { return main_; }
     void SetID(uint64_t AID) override { id_ = AID; }
     uint64_t GetID() const override { return id_; }
-    bool GetIgnore() const override { return false; }
-    void SetIgnore(bool) override {}
-    int32_t GetBadSendCount() const override { return 0; }
     void DoLog(std::string_view AProc, std::string_view AMsg) override {
         std::lock_guard lock(mu_);
         logs_.push_back(std::string(AProc) + "|" + std::string(AMsg));
@@ -58,7 +55,6 @@ public:
     std::string GetIP() const override { return "10.0.0.9"; }
     uint16_t GetPort() const override { return 7001; }
     void Disconnect(bool) override { disconnected = true; }
-    bool Connected() const override { return true; }
 
     std::vector<TPacket> Sent() const {
         std::lock_guard lock(mu_);

@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "AppCore/IBaseHandler.h"
 #include "net/IClient.h"
+#include "support/NullHandler.h"
 
 namespace netkit {
 
@@ -48,7 +48,7 @@ inline TBytes Frame(TByteView body) {
 inline TBytes Text(const std::string& s) { return TBytes(s.begin(), s.end()); }
 
 // Records what reaches the handler and wakes waiters.
-struct RecordingHandler : IBaseHandler {
+struct RecordingHandler : public TNullHandler {
     std::mutex mu;
     std::condition_variable cv;
     std::vector<TBytes> frames;
@@ -63,18 +63,11 @@ struct RecordingHandler : IBaseHandler {
         frames.push_back(std::move(ABytes));
         cv.notify_all();
     }
-    void HandleReceiveHTTPData(const std::shared_ptr<IClient>&, TBytes) override {}
-    void HandleCommand(uint8_t, const TStrings&) override {}
-    void HandleGUICommand(uint8_t, const TStrings&, TCallBack) override {}
-    void HandleWebDataControl(uint8_t, const TStrings&, TCallBack) override {}
     void HandleConnectClient(const std::string& ClientName) override {
         std::lock_guard lock(mu);
         connects.push_back(ClientName);
         cv.notify_all();
     }
-    void HandleDisconnectClient(const std::string&) override {}
-    bool CheckLocalHost() override { return false; }
-    bool DoSendStartPacket() override { return false; }
     bool GetisTerminated() override {
         std::lock_guard lock(mu);
         return terminated;

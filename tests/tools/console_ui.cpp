@@ -5,30 +5,21 @@
 #include <memory>
 #include <string>
 
-#include "AppCore/IBaseHandler.h"
 #include "AppCore/Types.h"
 #include "platform/Console.h"
+#include "support/NullHandler.h"
 #include "ui/ConsolePrinter.h"
 #include "ui/ConsoleUI.h"
 
 namespace {
 
-class ShowingHandler : public IBaseHandler {
+class ShowingHandler : public TNullHandler {
 public:
-    void HandleReceiveTCPData(const std::shared_ptr<IClient>&, TBytes) override {}
-    void HandleReceiveHTTPData(const std::shared_ptr<IClient>&, TBytes) override {}
     void HandleCommand(uint8_t Command, const TStrings& Args) override {
         std::string line = "HandleCommand " + std::to_string(Command);
         for (const auto& a : Args) line += " " + a;
         print_(line, tcDefault);
     }
-    void HandleGUICommand(uint8_t, const TStrings&, TCallBack) override {}
-    void HandleWebDataControl(uint8_t, const TStrings&, TCallBack) override {}
-    void HandleConnectClient(const std::string&) override {}
-    void HandleDisconnectClient(const std::string&) override {}
-    bool CheckLocalHost() override { return false; }
-    bool DoSendStartPacket() override { return false; }
-    bool GetisTerminated() override { return false; }
 
 private:
     TConsolePrinter print_;

@@ -8,23 +8,14 @@
 #include <cstdio>
 #include <memory>
 
-#include "AppCore/IBaseHandler.h"
 #include "net/IClient.h"
 #include "net/NetCore.h"
+#include "support/NullHandler.h"
 
 namespace {
 
-struct EchoHandler : IBaseHandler {
+struct EchoHandler : public TNullHandler {
     void HandleReceiveTCPData(const std::shared_ptr<IClient>& From, TBytes ABytes) override { From->SendMessage(ABytes); }
-    void HandleReceiveHTTPData(const std::shared_ptr<IClient>&, TBytes) override {}
-    void HandleCommand(uint8_t, const TStrings&) override {}
-    void HandleGUICommand(uint8_t, const TStrings&, TCallBack) override {}
-    void HandleWebDataControl(uint8_t, const TStrings&, TCallBack) override {}
-    void HandleConnectClient(const std::string&) override {}
-    void HandleDisconnectClient(const std::string&) override {}
-    bool CheckLocalHost() override { return false; }
-    bool DoSendStartPacket() override { return false; }
-    bool GetisTerminated() override { return false; }
 };
 
 }  // namespace

@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "AppCore/IBaseHandler.h"
 #include "platform/LineSource.h"
 #include "platform/MainQueue.h"
+#include "support/NullHandler.h"
 #include "ui/ConsoleUI.h"
 
 // One handler call: the code and the arguments.
@@ -31,22 +31,13 @@ inline std::ostream& operator<<(std::ostream& os, const HandlerCall& c) {
     return os;
 }
 
-class RecordingHandler : public IBaseHandler {
+class RecordingHandler : public TNullHandler {
 public:
-    void HandleReceiveTCPData(const std::shared_ptr<IClient>&, TBytes) override {}
-    void HandleReceiveHTTPData(const std::shared_ptr<IClient>&, TBytes) override {}
     void HandleCommand(uint8_t Command, const TStrings& Args) override {
         std::lock_guard lock(mu);
         calls.push_back({Command, Args});
         if (onCommand) onCommand(Command);
     }
-    void HandleGUICommand(uint8_t, const TStrings&, TCallBack) override {}
-    void HandleWebDataControl(uint8_t, const TStrings&, TCallBack) override {}
-    void HandleConnectClient(const std::string&) override {}
-    void HandleDisconnectClient(const std::string&) override {}
-    bool CheckLocalHost() override { return false; }
-    bool DoSendStartPacket() override { return false; }
-    bool GetisTerminated() override { return false; }
 
     std::vector<HandlerCall> Calls() {
         std::lock_guard lock(mu);

@@ -8,27 +8,19 @@
 #include <optional>
 #include <string>
 
-#include "AppCore/IBaseHandler.h"
+#include "support/NullHandler.h"
 
-class TScriptedHandler : public IBaseHandler {
+class TScriptedHandler : public TNullHandler {
 public:
     std::map<uint8_t, std::optional<TStrings>> Answers;  // a missing code answers nothing
     TStrings Calls;
 
-    void HandleReceiveTCPData(const std::shared_ptr<IClient>&, TBytes) override {}
-    void HandleReceiveHTTPData(const std::shared_ptr<IClient>&, TBytes) override {}
-    void HandleCommand(uint8_t, const TStrings&) override {}
     void HandleGUICommand(uint8_t Command, const TStrings& Args, TCallBack ACallback) override {
         Answer("gui", Command, Args, ACallback);
     }
     void HandleWebDataControl(uint8_t Command, const TStrings& Args, TCallBack ACallback) override {
         Answer("", Command, Args, ACallback);
     }
-    void HandleConnectClient(const std::string&) override {}
-    void HandleDisconnectClient(const std::string&) override {}
-    bool CheckLocalHost() override { return false; }
-    bool DoSendStartPacket() override { return false; }
-    bool GetisTerminated() override { return false; }
 
 private:
     void Answer(const std::string& set, uint8_t code, const TStrings& args, const TCallBack& cb) {

@@ -14,6 +14,7 @@
 #include "AppCore/Paths.h"
 #include "FakeDataSource.h"
 #include "platform/MainQueue.h"
+#include "support/NullHandler.h"
 #include "support/TempFolder.h"
 #include "webserver/HTTPEntry.h"
 
@@ -22,7 +23,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // The command handler's HTTP entry over a recording data source.
-class THTTPHandler : public IBaseHandler {
+class THTTPHandler : public TNullHandler {
 public:
     TRecordingSource Source;
     TLogs Log;
@@ -32,15 +33,8 @@ public:
     void HandleReceiveHTTPData(const std::shared_ptr<IClient>& From, TBytes ABytes) override {
         AnswerHTTPRequest(From, ABytes, Source, ++Requests, Log);
     }
-    void HandleReceiveTCPData(const std::shared_ptr<IClient>&, TBytes) override {}
-    void HandleCommand(uint8_t, const TStrings&) override {}
-    void HandleGUICommand(uint8_t, const TStrings&, TCallBack) override {}
-    void HandleWebDataControl(uint8_t, const TStrings&, TCallBack) override {}
     void HandleConnectClient(const std::string&) override { ++Connects; }
     void HandleDisconnectClient(const std::string&) override { ++Disconnects; }
-    bool CheckLocalHost() override { return false; }
-    bool DoSendStartPacket() override { return false; }
-    bool GetisTerminated() override { return false; }
 };
 
 // A blocking loopback client.
