@@ -66,9 +66,8 @@ void TServer::Listen() {
 }
 
 void TServer::BeginAccept() {
-    const std::string proc = FClassName + ".AcceptCallback";
     if (!FActiveStatus || !FPool->Running()) {
-        FLog.DoAlert(proc, " [EXIT] Cnt: " + std::to_string(FCnt));
+        if (FLogArming) FLog.DoAlert(FClassName + ".AcceptCallback", " [EXIT] Cnt: " + std::to_string(FCnt));
         return;
     }
     try {
@@ -77,7 +76,7 @@ void TServer::BeginAccept() {
             TWorkerPool::TBusy busy(*FPool);
             AcceptCallback(ec, std::move(s));
         });
-        FLog.DoAlert(proc, " BeginAccept Cnt: " + std::to_string(FCnt + 1));
+        if (FLogArming) FLog.DoAlert(FClassName + ".AcceptCallback", " BeginAccept Cnt: " + std::to_string(FCnt + 1));
     } catch (const std::exception& e) {
         --FPending;
         FLog.DoError(FClassName + ".BeginAccept() Cnt: " + std::to_string(FCnt), e.what());
@@ -95,6 +94,16 @@ void TServer::ArmRetry() {
     });
 }
 
+void TServer::ListenAgain() {
+    try {
+        Listen();
+        BeginAccept();
+    } catch (const std::exception& e) {
+        FActiveStatus = false;
+        FLog.DoError(FClassName + ".Start", std::string("ERROR: ") + e.what());
+    }
+}
+
 void TServer::OperationDone() {
     if (--FPending == 0) ServerStoped.notify_all();
 }
@@ -104,19 +113,34 @@ void TServer::AcceptCallback(const asio::error_code& ec, asio::ip::tcp::socket A
     ++FCnt;
     OperationDone();
     if (!FActiveStatus) return;
-    const std::string proc = FClassName + ".AcceptCallback Cnt: " + std::to_string(FCnt);
     if (ec) {
-        FLog.DoError(proc, "Socket.EndAccept ERROR: " + ec.message());
+        FLog.DoError(AcceptProc(), "Socket.EndAccept ERROR: " + ec.message());
         ArmRetry();
         return;
     }
+    switch (TakeSocket(std::move(ASocket))) {
+        case TNext::Accept:
+            BeginAccept();
+            break;
+        case TNext::Pause:
+            ArmRetry();
+            break;
+        case TNext::Listen:
+            ListenAgain();
+            break;
+    }
+}
+
+std::string TServer::AcceptProc() const { return FClassName + ".AcceptCallback Cnt: " + std::to_string(FCnt); }
+
+TServer::TNext TServer::TakeSocket(asio::ip::tcp::socket ASocket) {
+    const std::string proc = AcceptProc();
     try {
         auto socket = std::make_shared<TSocket>(FPool, std::move(ASocket));
         const std::string address = socket->RemoteIP();
         if (!FCheckHandle(address)) {
             socket->Close();  // a refused peer is closed, never read
-            BeginAccept();
-            return;
+            return TNext::Accept;
         }
         std::shared_ptr<TConnectedClient> client;
         try {
@@ -126,8 +150,7 @@ void TServer::AcceptCallback(const asio::error_code& ec, asio::ip::tcp::socket A
         } catch (const std::exception& e) {
             FLog.DoError(proc, std::string("Create(AcceptedSocket) ERROR: ") + e.what());
             socket->Close();
-            BeginAccept();
-            return;
+            return TNext::Accept;
         }
         try {
             FAcceptHandle(client);
@@ -141,17 +164,11 @@ void TServer::AcceptCallback(const asio::error_code& ec, asio::ip::tcp::socket A
             FLog.DoError(proc, std::string("FNewConnectHandle ERROR: ") + e.what());
         }
         client->StartReceive();
-        BeginAccept();
+        return TNext::Accept;
     } catch (const std::exception& e) {
         // Unexpected: listen again at once on the same address.
         FLog.DoError(FClassName + ".AcceptCallback() Cnt: " + std::to_string(FCnt), e.what());
-        try {
-            Listen();
-            BeginAccept();
-        } catch (const std::exception& e2) {
-            FActiveStatus = false;
-            FLog.DoError(FClassName + ".Start", std::string("ERROR: ") + e2.what());
-        }
+        return TNext::Listen;
     }
 }
 

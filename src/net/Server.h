@@ -50,26 +50,46 @@ public:
     TCheckHandle FCheckHandle;
 
 protected:
-    // Opens, binds and listens; needs FCSAcceptCallback.
-    void Listen();
-    // Arms one accept, or the retry timer; needs FCSAcceptCallback.
-    void BeginAccept();
-    void ArmRetry();
-    // The accept completion; a subclass may take its sockets its own way.
-    virtual void AcceptCallback(const asio::error_code& ec, asio::ip::tcp::socket ASocket);
-    // Ends one pending operation; needs FCSAcceptCallback.
-    void OperationDone();
+    // What the accept loop does once an accepted socket has been taken: arm the
+    // next accept at once, after kAcceptRetry, or listen anew first.
+    enum class TNext { Accept, Pause, Listen };
+
+    // Takes one accepted socket, with FCSAcceptCallback held; never throws.
+    // Here: the address check, then a TConnectedClient handed to the three
+    // procedures; a subclass takes its sockets its own way.
+    virtual TNext TakeSocket(asio::ip::tcp::socket ASocket);
+    // The procedure named in the accept completion's log lines.
+    virtual std::string AcceptProc() const;
 
     const std::shared_ptr<TWorkerPool> FPool;
-    const std::string FClassName;
     TLogs FLog;
-    std::recursive_mutex FCSAcceptCallback;  // every completion and the acceptor
+    int32_t FCnt = 0;     // accept completions since Start
+    bool FLogArming = true;  // whether every armed accept writes an alert line
+
+private:
+    // Opens, binds and listens.
+    void Listen();
+    // Arms one accept, or the retry timer.
+    void BeginAccept();
+    void ArmRetry();
+    // Listens again on the same address after an unexpected fault; a failure
+    // leaves the server inactive.
+    void ListenAgain();
+    // The accept completion: counts it, retries a failed accept after a pause,
+    // hands a socket to TakeSocket and arms what it answers.
+    void AcceptCallback(const asio::error_code& ec, asio::ip::tcp::socket ASocket);
+    // Ends one pending operation.
+    void OperationDone();
+
+    const std::string FClassName;
+    // Held for every completion and around the acceptor; every private
+    // procedure above needs it.
+    std::recursive_mutex FCSAcceptCallback;
     asio::ip::tcp::acceptor FAcceptor;
     asio::steady_timer FRetry;
     std::string FIP;
     uint16_t FPort = 0;
     uint16_t FLocalPort = 0;
-    int32_t FCnt = 0;
     bool FActiveStatus = false;
     int FPending = 0;  // accepts and retry timers armed
     std::condition_variable_any ServerStoped;

@@ -2,91 +2,50 @@
 
 #include <exception>
 
-#include "platform/OpenFiles.h"
-
 THTTPServer::THTTPServer(std::shared_ptr<TWorkerPool> APool, THTTPConnectedClient::TTimeouts ATimeouts)
-    : TServer(std::move(APool), "THTTPServer"), FTimeouts(ATimeouts) {}
+    : TServer(std::move(APool), "THTTPServer"), FTimeouts(ATimeouts) {
+    FLogArming = false;  // its log has a line per connection, none per armed accept
+}
 
 void THTTPServer::Start(const std::string& AIP, uint16_t APort) {
-    platform::RaiseOpenFileLimit();
-    std::lock_guard lock(FCSAcceptCallback);
-    FCnt = 0;
-    FIP = AIP;
-    FPort = APort;
     try {
-        Listen();
-        FActiveStatus = true;
-        BeginHTTPAccept();
+        TServer::Start(AIP, APort);
     } catch (const std::exception& e) {
-        FActiveStatus = false;
         FLog.DoError("THTTPServer.Start", e.what());
     }
 }
 
-void THTTPServer::BeginHTTPAccept() {
-    if (!FActiveStatus || !FPool->Running()) return;
-    try {
-        ++FPending;
-        FAcceptor.async_accept(FPool->Context(), [this](const asio::error_code& ec, asio::ip::tcp::socket s) {
-            TWorkerPool::TBusy busy(*FPool);
-            AcceptCallback(ec, std::move(s));
-        });
-    } catch (const std::exception& e) {
-        --FPending;
-        FLog.DoError("THTTPServer.AcceptCallback", e.what());
-    }
-}
+std::string THTTPServer::AcceptProc() const { return "THTTPServer.AcceptCallback"; }
 
-void THTTPServer::ArmHTTPRetry() {
-    ++FPending;
-    FRetry.expires_after(kAcceptRetry);
-    FRetry.async_wait([this](const asio::error_code&) {
-        TWorkerPool::TBusy busy(*FPool);
-        std::lock_guard lock(FCSAcceptCallback);
-        OperationDone();
-        BeginHTTPAccept();
-    });
-}
-
-void THTTPServer::AcceptCallback(const asio::error_code& ec, asio::ip::tcp::socket ASocket) {
-    constexpr std::string_view kProc = "THTTPServer.AcceptCallback";
-    std::unique_lock lock(FCSAcceptCallback);
-    ++FCnt;
-    OperationDone();
-    if (!FActiveStatus) return;
-    if (ec) {
-        FLog.DoError(kProc, "Socket.EndAccept ERROR: " + ec.message());
-        ArmHTTPRetry();
-        return;
-    }
+THTTPServer::TNext THTTPServer::TakeSocket(asio::ip::tcp::socket ASocket) {
+    const std::string proc = AcceptProc();
     try {
         auto socket = std::make_shared<TSocket>(FPool, std::move(ASocket));
         std::shared_ptr<THTTPConnectedClient> client;
         try {
             client = std::make_shared<THTTPConnectedClient>(FCnt, socket, FTimeouts);
-            FLog.DoAlert(kProc, "ConnectedClient: " + socket->RemoteIP() + ":" + std::to_string(socket->RemotePort()));
+            FLog.DoAlert(proc, "ConnectedClient: " + socket->RemoteIP() + ":" + std::to_string(socket->RemotePort()));
         } catch (const std::exception& e) {
-            FLog.DoError(kProc, std::string("Create(AcceptedSocket) ERROR: ") + e.what());
+            FLog.DoError(proc, std::string("Create(AcceptedSocket) ERROR: ") + e.what());
             socket->Close();
-            ArmHTTPRetry();
-            return;
+            return TNext::Pause;
         }
         try {
             if (FHTTPAcceptHandle) FHTTPAcceptHandle(client);
         } catch (const std::exception& e) {
-            FLog.DoError(kProc, std::string("FAcceptHandle ERROR: ") + e.what());
+            FLog.DoError(proc, std::string("FAcceptHandle ERROR: ") + e.what());
         }
         // A connection the owner did not take is already closed: nothing more.
         if (!client->Ended()) {
             try {
                 if (FNewConnectHandle) FNewConnectHandle(client->GetSocketIP());
             } catch (const std::exception& e) {
-                FLog.DoError(kProc, std::string("FNewConnectHandle ERROR: ") + e.what());
+                FLog.DoError(proc, std::string("FNewConnectHandle ERROR: ") + e.what());
             }
             client->StartReceive();
         }
     } catch (const std::exception& e) {
-        FLog.DoError(kProc, e.what());
+        FLog.DoError(proc, e.what());
     }
-    BeginHTTPAccept();
+    return TNext::Accept;
 }

@@ -1,10 +1,11 @@
-// The HTTP listener: a listening server whose accepted sockets become HTTP
-// connections. A failed listen leaves it inactive; a failed accept is tried
-// again after a short pause.
+// The HTTP listener: the listening server's accept loop, whose accepted sockets
+// become HTTP connections. A failed listen is logged and leaves it inactive; a
+// failed accept is tried again after a short pause.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "net/Server.h"
 #include "webserver/HTTPConnectedClient.h"
@@ -23,9 +24,9 @@ public:
     THTTPAcceptHandle FHTTPAcceptHandle;
 
 private:
-    void BeginHTTPAccept();  // needs FCSAcceptCallback
-    void ArmHTTPRetry();     // needs FCSAcceptCallback
-    void AcceptCallback(const asio::error_code& ec, asio::ip::tcp::socket ASocket);
+    // Every socket becomes a THTTPConnectedClient; no address check.
+    TNext TakeSocket(asio::ip::tcp::socket ASocket) override;
+    std::string AcceptProc() const override;
 
     const THTTPConnectedClient::TTimeouts FTimeouts;
 };
