@@ -154,16 +154,13 @@ TJsonAnswer TBlockChainSource::BuyQM(const std::string& FAddress, const std::str
             if (FQueries.TryGetFunctionAboutOwningQM(account)) reason = "you are already owner of QM";
         }
         if (reason.empty() && !IsOK(WebCall(9, {}))) reason = kNotCompleted;
-        a["success"] = reason.empty();
-        if (!reason.empty()) a["error"] = reason;
+        Succeeds(a, reason.empty(), reason);
     });
 }
 
 TJsonAnswer TBlockChainSource::OpenWallet(const std::string& Address, const std::string& Pass) {
     return GuardedAnswer("OpenWallet", [&](TJsonAnswer& a) {
-        const bool ok = OpenSlot(Address, Pass);
-        a["success"] = ok;
-        if (!ok) a["error"] = kBadWallet;
+        Succeeds(a, OpenSlot(Address, Pass), kBadWallet);
     });
 }
 

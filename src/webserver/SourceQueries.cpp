@@ -109,12 +109,7 @@ TJsonAnswer TBlockChainSource::CheckQM(const std::string& Address) {
 TJsonAnswer TBlockChainSource::GetAccBalances(const std::string& Address) {
     return GuardedAnswer("GetAccBalances", [&](TJsonAnswer& a) {
         const uint64_t id = FQueries.TryGetAccountID(THash::FromString(Address));
-        const bool registered = id != kNoAccount;
-        a["success"] = registered;
-        if (!registered) {
-            a["error"] = "wallet is not exists";
-            return;
-        }
+        if (!Succeeds(a, id != kNoAccount, "wallet is not exists")) return;
         const auto rows = WebCall(3, {UInt64Text(id)});
         if (!rows) return;
         TJsonAnswer balances = TJsonAnswer::array();
@@ -127,12 +122,7 @@ TJsonAnswer TBlockChainSource::GetAccBalances(const std::string& Address) {
 TJsonAnswer TBlockChainSource::GetAccData(const std::string& Address, const TStrings& Tokens) {
     return GuardedAnswer("GetAccData", [&](TJsonAnswer& a) {
         const THash h = THash::FromString(Address);
-        const bool ok = FQueries.CheckAddress(h);
-        a["success"] = ok;
-        if (!ok) {
-            a["error"] = "wallet is not exists";
-            return;
-        }
+        if (!Succeeds(a, FQueries.CheckAddress(h), "wallet is not exists")) return;
         const THash account = FQueries.TryGetAccountInfo(h).Address;
         const uint64_t id = FQueries.TryGetAccountID(h);
         a["address"] = Text(account);
@@ -177,12 +167,7 @@ TJsonAnswer TBlockChainSource::GetAccDataDetails(const std::string& Tab, const s
                                                  const std::string& DateTo) {
     return GuardedAnswer("GetAccDataDetails", [&](TJsonAnswer& a) {
         const THash h = THash::FromString(Address);
-        const bool ok = FQueries.CheckAddress(h);
-        a["success"] = ok;
-        if (!ok) {
-            a["error"] = "wallet is not exists";
-            return;
-        }
+        if (!Succeeds(a, FQueries.CheckAddress(h), "wallet is not exists")) return;
         const THash account = FQueries.TryGetAccountInfo(h).Address;
         const uint64_t id = FQueries.TryGetAccountID(h);
         std::map<std::string, int64_t> times;
@@ -251,12 +236,7 @@ TJsonAnswer TBlockChainSource::GetAccDataDetails(const std::string& Tab, const s
 TJsonAnswer TBlockChainSource::GetTokenListData(const std::string& Address) {
     return GuardedAnswer("GetTokenListData", [&](TJsonAnswer& a) {
         const THash h = THash::FromString(Address);
-        const bool ok = FQueries.CheckAddress(h);
-        a["success"] = ok;
-        if (!ok) {
-            a["error"] = "wallet is not exists";
-            return;
-        }
+        if (!Succeeds(a, FQueries.CheckAddress(h), "wallet is not exists")) return;
         const auto history = FQueries.TryGetTransactionHistoryItems(FQueries.TryGetAccountID(h), 0, INT64_MAX);
         std::vector<std::string> order;
         std::set<std::string> seen;
@@ -280,11 +260,7 @@ TJsonAnswer TBlockChainSource::GetTokenListData(const std::string& Address) {
 TJsonAnswer TBlockChainSource::GetTransData(const std::string& Hash) {
     return GuardedAnswer("GetTransData", [&](TJsonAnswer& a) {
         const TTransHistoryItem h = FQueries.TryGetTransInfo(THash::FromString(Hash));
-        a["success"] = h.datetime != 0;
-        if (h.datetime == 0) {
-            a["error"] = "transaction is not exists";
-            return;
-        }
+        if (!Succeeds(a, h.datetime != 0, "transaction is not exists")) return;
         a.update(TransferItem(h, false));
     });
 }
@@ -296,11 +272,7 @@ TJsonAnswer TBlockChainSource::GetTokenInfoData(const std::string& Symbol) {
         WebServerLog.DoAlert(kProc, "TryCheckIfTokenExists");
         const auto symbol = SymbolOf(Symbol);
         const bool found = symbol && FQueries.TryCheckIfTokenExists(*symbol);
-        a["success"] = found;
-        if (!found) {
-            a["error"] = "token is not exists";
-            return;
-        }
+        if (!Succeeds(a, found, "token is not exists")) return;
         WebServerLog.DoAlert(kProc, "TryGetTokenInfo");
         const TTokensInfoV0 info = FQueries.TryGetTokenInfo(Symbol);
         WebServerLog.DoAlert(kProc, "TryGetTokenOwners");
@@ -323,17 +295,9 @@ TJsonAnswer TBlockChainSource::GetTokenInfoData(const std::string& Symbol) {
 TJsonAnswer TBlockChainSource::GetWalletBalance(const std::string& Address, const std::string& Token) {
     return GuardedAnswer("GetWalletBalance", [&](TJsonAnswer& a) {
         const THash h = THash::FromString(Address);
-        if (!FQueries.CheckAddress(h)) {
-            a["success"] = false;
-            a["error"] = "address is not exists";
-            return;
-        }
+        if (!Succeeds(a, FQueries.CheckAddress(h), "address is not exists")) return;
         const std::string b = SymbolOf(Token) ? FQueries.TryGetBalanceString(h, Token) : std::string();
-        a["success"] = !b.empty();
-        if (b.empty()) {
-            a["error"] = "token is not exists";
-            return;
-        }
+        if (!Succeeds(a, !b.empty(), "token is not exists")) return;
         a["wallet"] = Address;
         a["token"] = Token;
         a["balance"] = b;
@@ -345,11 +309,7 @@ TJsonAnswer TBlockChainSource::GetTokenTransactions(const std::string& Tab, cons
     return GuardedAnswer("GetTokenTransactions", [&](TJsonAnswer& a) {
         const auto symbol = SymbolOf(Symbol);
         const bool found = symbol && FQueries.TryCheckIfTokenExists(*symbol);
-        a["success"] = found;
-        if (!found) {
-            a["error"] = "token is not exists";
-            return;
-        }
+        if (!Succeeds(a, found, "token is not exists")) return;
         TJsonAnswer list = TJsonAnswer::array();
         if (Tab == "transactions") {
             const auto transfers = FQueries.TryGetAllTransactionsBySymbol(*symbol);
