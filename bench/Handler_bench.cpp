@@ -14,8 +14,9 @@
 #include "net/Packet.h"
 #include "platform/Clock.h"
 #include "platform/MainQueue.h"
+#include "support/HandlerStubs.h"
+#include "support/MainThread.h"
 #include "support/NullClient.h"
-#include "ui/BaseUI.h"
 
 namespace {
 
@@ -38,61 +39,19 @@ public:
     uint64_t bytes = 0;
 };
 
-class Net : public IHandlerNet {
-public:
-    bool Start(int64_t, uint16_t, uint16_t) override { return true; }
-    int32_t SendPacket(TByteView ABuf) override { return static_cast<int32_t>(ABuf.size()); }
-    void SendAll(TByteView) override {}
-};
-
-class Wallets : public IHandlerWallet {
-public:
-    bool OpenWallet(const std::string&, const std::string&) override { return false; }
-    void CloseWallet() override {}
-    THash CurrentAddress() override { return THash{}; }
-    bool WalletOpen() override { return false; }
-    std::string CurrentWords() override { return {}; }
-};
-
-class UI : public TBaseUI {
-public:
-    UI() { SetShowMessage([](const std::string&, uint8_t) {}); }
-    void ShutDown(std::string_view) override {}
-    void DoRun() override {}
-    void DoTerminate() override {}
-    bool GetTerminated() const override { return false; }
-    void DoUpdate() override {}
-};
-
 // A handler over a node, with its main thread running.
 struct THandlerRig {
     THandlerChainAdapter chain;
-    Net net;
-    Wallets wallets;
-    UI ui;
+    TNullHandlerNet net;
+    TNullHandlerWallet wallets;
+    TNullUI ui;
     TConfig config;
     platform::MainQueue queue;
     std::shared_ptr<THandlerCore> handler;
-    std::jthread runner;
+    TMainThread runner{queue, std::chrono::milliseconds(2)};  // stops before the handler goes
 
     THandlerRig(bench::TBenchNode& node, TWalletCore& walletCore) : chain(node.Facade(), walletCore) {
-        THandlerParts parts;
-        parts.Chain = &chain;
-        parts.Net = &net;
-        parts.Wallet = &wallets;
-        parts.UI = &ui;
-        parts.Config = &config;
-        parts.Queue = &queue;
-        handler = THandlerCore::Create(std::move(parts));
-        runner = std::jthread([this](std::stop_token stop) {
-            queue.SetMainThread();
-            while (!stop.stop_requested()) queue.RunPending(std::chrono::milliseconds(2));
-        });
-    }
-    ~THandlerRig() {
-        runner.request_stop();
-        queue.Wake();
-        runner.join();
+        handler = THandlerCore::Create(HandlerParts(chain, net, nullptr, wallets, ui, config, queue));
     }
 };
 

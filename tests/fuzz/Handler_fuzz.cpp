@@ -16,8 +16,8 @@
 #include "FuzzFolder.h"
 #include "net/Packet.h"
 #include "platform/MainQueue.h"
+#include "support/HandlerStubs.h"
 #include "support/NullClient.h"
-#include "ui/BaseUI.h"
 #include "wallet/WalletCore.h"
 
 namespace {
@@ -68,50 +68,18 @@ public:
     TStrings GetTransactionHistory(uint64_t, uint64_t) override { return {}; }
 };
 
-class Net : public IHandlerNet {
-public:
-    bool Start(int64_t, uint16_t, uint16_t) override { return true; }
-    int32_t SendPacket(TByteView) override { return 1; }
-    void SendAll(TByteView) override {}
-};
-
-class Engine : public IHandlerEngine {
+// Taken up as a validator's engine would be.
+class Engine : public TNullHandlerEngine {
 public:
     bool Active() override { return true; }
-    bool Enable() override { return false; }
-    void SetActive(bool) override {}
-    void EventEndDownloadBlocks(bool) override {}
-    void ReceiveData(const std::shared_ptr<IClient>&, TBytes) override {}
-    void SetValID(uint64_t) override {}
-    void SetServerIPv4(const std::string&) override {}
-    void SetServerPort(uint16_t) override {}
-};
-
-class Wallet : public IHandlerWallet {
-public:
-    bool OpenWallet(const std::string&, const std::string&) override { return false; }
-    void CloseWallet() override {}
-    THash CurrentAddress() override { return THash{}; }
-    bool WalletOpen() override { return false; }
-    std::string CurrentWords() override { return {}; }
-};
-
-class UI : public TBaseUI {
-public:
-    UI() { SetShowMessage([](const std::string&, uint8_t) {}); }
-    void ShutDown(std::string_view) override {}
-    void DoRun() override {}
-    void DoTerminate() override {}
-    bool GetTerminated() const override { return false; }
-    void DoUpdate() override {}
 };
 
 struct World {
     Chain chain;
-    Net net;
+    TNullHandlerNet net;
     Engine engine;
-    Wallet wallet;
-    UI ui;
+    TNullHandlerWallet wallet;
+    TNullUI ui;
     TConfig config;
     platform::MainQueue queue;
     std::shared_ptr<THandlerCore> handler;
@@ -122,17 +90,9 @@ struct World {
         Paths = PathsForNet(TNET::TESTNET);
         std::filesystem::create_directories(Paths.load()->GetPathLog());
         queue.SetMainThread();
-        THandlerParts parts;
-        parts.Chain = &chain;
-        parts.Net = &net;
-        parts.Engine = &engine;
-        parts.Wallet = &wallet;
-        parts.UI = &ui;
-        parts.Config = &config;
-        parts.Queue = &queue;
         THandlerTimings timings;
         timings.SendWait = std::chrono::milliseconds(0);
-        handler = THandlerCore::Create(std::move(parts), std::move(timings));
+        handler = THandlerCore::Create(HandlerParts(chain, net, &engine, wallet, ui, config, queue), std::move(timings));
     }
 };
 

@@ -79,14 +79,7 @@ struct CommandsTest : FacadeFixture {
         WalletID = NoWalletID;
         MainConnected = true;
         UILanguage = TLanguages::English;
-        THandlerParts parts;
-        parts.Chain = &chain;
-        parts.Net = &net;
-        parts.Engine = &engine;
-        parts.Wallet = &wallet;
-        parts.UI = &ui;
-        parts.Config = &config;
-        parts.Queue = &queue;
+        THandlerParts parts = HandlerParts(chain, net, &engine, wallet, ui, config, queue);
         parts.Facade = &facade();
         parts.WalletCore = wallets.get();
         THandlerTimings timings;

@@ -42,13 +42,7 @@ TEST_F(HandlerCoreTest, StartCheckFailureShutsDownAndStillShowsTheStart) {
     int webStarts = 0;
     // The web server starts only when set; rebuild with it.
     handler.reset();
-    THandlerParts parts;
-    parts.Chain = &chain;
-    parts.Net = &net;
-    parts.Wallet = &wallet;
-    parts.UI = &ui;
-    parts.Config = &config;
-    parts.Queue = &queue;
+    THandlerParts parts = HandlerParts(chain, net, nullptr, wallet, ui, config, queue);
     parts.StartWebServer = [&](uint16_t) { return ++webStarts > 0; };
     handler = THandlerCore::Create(std::move(parts));
 
@@ -144,13 +138,7 @@ TEST_F(HandlerCoreTest, InvalidStateWaitsForALineOnlyForTheMainConnection) {
     ASSERT_EQ(pipe(fds), 0);
     platform::LineSource input(fds[0]);
     handler.reset();
-    THandlerParts parts;
-    parts.Chain = &chain;
-    parts.Net = &net;
-    parts.Wallet = &wallet;
-    parts.UI = &ui;
-    parts.Config = &config;
-    parts.Queue = &queue;
+    THandlerParts parts = HandlerParts(chain, net, nullptr, wallet, ui, config, queue);
     parts.Input = &input;
     handler = THandlerCore::Create(std::move(parts));
 

@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <optional>
 #include <thread>
 
 #include "AppCore/HandlerAdapters.h"
@@ -13,6 +14,7 @@
 #include "facade/BatchBody.h"
 #include "facade/BuferHeader.h"
 #include "facade/NodeFixture.h"
+#include "support/MainThread.h"
 
 using namespace handler_test;
 
@@ -82,24 +84,11 @@ public:
 struct Side {
     Side(TNode& ANode, TWalletCore& AWalletCore) : chain(ANode, AWalletCore) {}
     void Start(TConfig& config) {
-        THandlerParts parts;
-        parts.Chain = &chain;
-        parts.Net = &net;
-        parts.Engine = &engine;
-        parts.Wallet = &wallet;
-        parts.UI = &ui;
-        parts.Config = &config;
-        parts.Queue = &queue;
-        handler = THandlerCore::Create(std::move(parts));
-        runner = std::jthread([this](std::stop_token stop) {
-            queue.SetMainThread();
-            while (!stop.stop_requested()) queue.RunPending(std::chrono::milliseconds(5));
-        });
+        handler = THandlerCore::Create(HandlerParts(chain, net, &engine, wallet, ui, config, queue));
+        runner.emplace(queue);
     }
     void Stop() {
-        runner.request_stop();
-        queue.Wake();
-        if (runner.joinable()) runner.join();
+        runner.reset();
         handler.reset();
     }
     NodeChain chain;
@@ -109,7 +98,7 @@ struct Side {
     FakeUI ui;
     platform::MainQueue queue;
     std::shared_ptr<THandlerCore> handler;
-    std::jthread runner;
+    std::optional<TMainThread> runner;
 };
 
 class Download : public NodeTest {

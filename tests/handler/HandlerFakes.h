@@ -23,9 +23,9 @@
 #include "AppCore/Paths.h"
 #include "net/Packet.h"
 #include "platform/MainQueue.h"
+#include "support/HandlerStubs.h"
 #include "support/NullClient.h"
 #include "support/TempFolder.h"
-#include "ui/BaseUI.h"
 #include "wallet/WalletCore.h"
 
 namespace handler_test {
@@ -211,7 +211,7 @@ public:
     THash address;
 };
 
-class FakeUI : public TBaseUI {
+class FakeUI : public TNullUI {
 public:
     FakeUI() {
         SetShowMessage([this](const std::string& s, uint8_t) {
@@ -223,10 +223,8 @@ public:
         std::lock_guard lock(mu);
         shutdowns.emplace_back(Msg);
     }
-    void DoRun() override {}
     void DoTerminate() override { terminated = true; }
     bool GetTerminated() const override { return terminated; }
-    void DoUpdate() override {}
     std::vector<std::string> Lines() {
         std::lock_guard lock(mu);
         return lines;
@@ -272,14 +270,7 @@ protected:
         ResetExitStatus();
     }
     void Make(THandlerTimings timings = {}) {
-        THandlerParts parts;
-        parts.Chain = &chain;
-        parts.Net = &net;
-        parts.Engine = &engine;
-        parts.Wallet = &wallet;
-        parts.UI = &ui;
-        parts.Config = &config;
-        parts.Queue = &queue;
+        THandlerParts parts = HandlerParts(chain, net, &engine, wallet, ui, config, queue);
         parts.StartRefresh = [this] { ++refreshStarts; };
         handler = THandlerCore::Create(std::move(parts), std::move(timings));
     }

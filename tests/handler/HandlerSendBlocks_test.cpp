@@ -1,8 +1,9 @@
 // Block sending: the batches of 501 block numbers, each sent through the main
 // thread; a main thread that does not run a send in time stops the sending.
-#include <thread>
+#include <optional>
 
 #include "HandlerFakes.h"
+#include "support/MainThread.h"
 
 using namespace handler_test;
 
@@ -11,21 +12,12 @@ namespace {
 class SendBlocks : public HandlerTest {
 protected:
     // Runs the queue as the main thread until stopped.
-    void RunMainThread() {
-        runner = std::jthread([this](std::stop_token stop) {
-            queue.SetMainThread();
-            while (!stop.stop_requested()) queue.RunPending(std::chrono::milliseconds(5));
-        });
-    }
+    void RunMainThread() { runner.emplace(queue); }
     void TearDown() override {
-        if (runner.joinable()) {
-            runner.request_stop();
-            queue.Wake();
-            runner.join();
-        }
+        runner.reset();
         HandlerTest::TearDown();
     }
-    std::jthread runner;
+    std::optional<TMainThread> runner;
 };
 
 using Ranges = std::vector<std::pair<uint64_t, uint64_t>>;
