@@ -171,8 +171,11 @@ class Node:
     def write_config(self, **net):
         """The configuration file with the NetConfig members given replaced."""
         doc = lab_template(self.repo_root)
+        members = doc["NetConfig"]
         for key, value in net.items():
-            doc["NetConfig"][key] = value
+            # A member keeps the spelling and place the template gives it.
+            same = [k for k in members if k.lower() == key.lower()]
+            members[same[0] if same else key] = value
         os.makedirs(os.path.dirname(self.config_path), exist_ok=True)
         text = json.dumps(doc, indent=4).replace("\n", "\r\n")
         fd = os.open(self.config_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
