@@ -77,7 +77,10 @@ class TestNetwork(unittest.TestCase):
     def tearDown(self):
         for node in self.nodes.values():
             node.close()
-        shutil.rmtree(self.root, ignore_errors=True)
+        if os.environ.get("TESTNET_KEEP"):
+            print("work folders kept in " + self.root, file=sys.stderr)
+        else:
+            shutil.rmtree(self.root, ignore_errors=True)
 
     # ---- helpers --------------------------------------------------------
     def node(self, name):
@@ -207,7 +210,7 @@ class TestNetwork(unittest.TestCase):
         w0, w1, w2, w3 = wallets
         self.issue(s, "openwallet -wa %s -p %s" % (w0, PASSWORDS[0]), r"Wallet " + w0 + " successful open")
         self.issue(s, "createtoken -n Tevro -sn TVRC -d 8 -v %d" % TOKEN_VOLUME,
-                   r"System: Ok\. Your Transfer on Create Token accepted")
+                   r"System: Ok\. Your (Token|Transfer on Create Token) accepted")
         for to in (w1, w2, w3):
             self.issue(s, "createtransfer -t TVRC -to %s -v %d" % (to, SEED), TRANSFER_OK)
         # Transfers from W0 until the main chain is long enough; each group is

@@ -156,9 +156,13 @@ class Node:
         self.arrivals = []     # monotonic time at which each console line was read
         self.errors = []       # standard-error lines of every run
         self.run_starts = []   # index into lines where each run began
-        self.lock = threading.Lock()
+        # Reentrant: a wait that fails composes its message under the lock.
+        self.lock = threading.RLock()
         self.changed = threading.Condition(self.lock)
         self.readers = []
+        # Every console and error line is also kept in a transcript beside the
+        # work folder, so a failed run can be read afterwards.
+        self.transcript = open(os.path.join(root, name + ".console"), "a", encoding="utf-8")
 
     # Folders of the laboratory network inside the work folder.
     def folder(self, kind):
@@ -186,6 +190,7 @@ class Node:
         """Start the program with "-p WORK" and WORDS; its lines are read on
         threads of their own."""
         assert self.proc is None or self.proc.poll() is not None, self.name + " still runs"
+        self._close_pipes()
         self.proc = subprocess.Popen([self.program, "-p", self.work, *words], cwd=self.work,
                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         with self.lock:
@@ -199,6 +204,8 @@ class Node:
         for raw in iter(stream.readline, b""):
             text = raw.decode("utf-8", "replace").rstrip("\r\n")
             with self.changed:
+                self.transcript.write(("" if into is self.lines else "! ") + text + "\n")
+                self.transcript.flush()
                 into.append(STAMP.sub("", text))
                 if into is self.lines:
                     self.arrivals.append(time.monotonic())
@@ -301,15 +308,20 @@ class Node:
 
     def close(self):
         """End the process if it still runs (cleanup after a failure)."""
-        if self.proc is None:
-            return
-        if self.proc.poll() is None:
+        if self.proc is not None and self.proc.poll() is None:
             try:
                 os.kill(self.proc.pid, signal.SIGCONT)
                 os.kill(self.proc.pid, signal.SIGKILL)
             except ProcessLookupError:
                 pass
             self.proc.wait()
+        self._close_pipes()
+        self.transcript.close()
+
+    def _close_pipes(self):
+        """Close the pipes of the last run once its readers are done."""
+        if self.proc is None:
+            return
         for t in self.readers:
             t.join(timeout=10)
         for f in (self.proc.stdin, self.proc.stdout, self.proc.stderr):
