@@ -49,6 +49,21 @@ constexpr const char* kCreate = "TAppCore.Create";
 constexpr const char* kDestroy = "TAppCore.Destroy";
 constexpr const char* kTitle = "TAppCore.SetConsoleTitle";
 
+// A long wait of the node divided by the process-wide time divisor.
+std::chrono::milliseconds Scaled(std::chrono::milliseconds AWait) {
+    return std::chrono::milliseconds(platform::ScaledMillis(AWait.count()));
+}
+
+// The outgoing clients' pauses between attempts and heart-beats are scaled;
+// the waits that bound one connect or one send are not.
+TNetOptions ScaledNetOptions() {
+    TNetOptions o;
+    o.Timings.RetrySpacing = Scaled(o.Timings.RetrySpacing);
+    o.Timings.FirstPause = Scaled(o.Timings.FirstPause);
+    o.Timings.Interval = Scaled(o.Timings.Interval);
+    return o;
+}
+
 int64_t MonoMillis() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
@@ -146,7 +161,7 @@ void TAppCore::Build() {
     isCanDoRun = true;
     // 3. The notifier is the process-wide object; it starts empty.
     // 4.
-    UI = std::make_unique<TConsoleUI>();
+    UI = std::make_unique<TConsoleUI>(Scaled(TConsoleUI::DefaultShutdownDelay));
     // 5. The configuration; an exception counts as a bad one.
     bool configured = false;
     try {
@@ -260,7 +275,10 @@ void TAppCore::Build() {
         parts.StartRefresh = [this] {
             if (DataSource) DataSource->StartThread();
         };
-        FKeep->Handler = THandlerCore::Create(std::move(parts));
+        THandlerTimings handlerTimings;
+        handlerTimings.NewBlocksDelay = Scaled(handlerTimings.NewBlocksDelay);
+        handlerTimings.NewBlocksSpacing = Scaled(handlerTimings.NewBlocksSpacing);
+        FKeep->Handler = THandlerCore::Create(std::move(parts), std::move(handlerTimings));
         HandlerCore = std::shared_ptr<IBaseHandler>(FKeep, FKeep->Handler.get());
     } catch (const std::exception& e) {
         StopBuild(std::string("THandlerCore.Create ERROR: ") + e.what());
@@ -268,7 +286,8 @@ void TAppCore::Build() {
     }
     try {
         // 17.
-        Net = std::make_unique<TNetCore>(HandlerCore, Config->ConnectTo(), Config->ApprovedConnections());
+        Net = std::make_unique<TNetCore>(HandlerCore, Config->ConnectTo(), Config->ApprovedConnections(),
+                                         ScaledNetOptions());
         Net->FEventConnect = [this](const std::shared_ptr<TClient>& c) { DoConnect(c); };
         Net->FEventDisconnect = [this](const std::shared_ptr<TClient>& c) { DoDisconnectNode(c); };
         FKeep->Net.Slot.Set(Net.get());
@@ -370,7 +389,7 @@ void TAppCore::StartTitleThread() {
         if (UI) UI->ShutDown("<<< TIMEOUT >>>");
         // A shutdown that does not end within 20 s ends the process.
         std::thread([] {
-            std::this_thread::sleep_for(std::chrono::seconds(20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(platform::ScaledMillis(20000)));
             _exit(static_cast<int>(TExitStatus::RestartRecovers));
         }).detach();
     };

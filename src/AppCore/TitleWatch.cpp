@@ -1,5 +1,7 @@
 #include "AppCore/TitleWatch.h"
 
+#include "platform/Pause.h"
+
 #include <cstdio>
 #include <exception>
 
@@ -64,7 +66,7 @@ bool TTitleWatch::Pass(const std::stop_token& AStop) {
         if (P.DefaultOrator() && FLastIteration != 0 && current != 0) {
             if (current == FLastIteration) {
                 P.Log("ConsensusCore WAIT IDIteration: " + std::to_string(current));
-                if (P.MonoNow() > FLastChange + StallMs) {
+                if (P.MonoNow() > FLastChange + platform::ScaledMillis(StallMs)) {
                     Stall(current);
                     return false;
                 }
@@ -72,7 +74,7 @@ bool TTitleWatch::Pass(const std::stop_token& AStop) {
                 FLastIteration = current;
                 FLastChange = P.MonoNow();
             }
-            if (!P.Sleep(10000, AStop)) return false;
+            if (!P.Sleep(platform::ScaledMillis(10000), AStop)) return false;
         }
     }
     return P.Sleep(1000, AStop);

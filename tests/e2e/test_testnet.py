@@ -24,6 +24,8 @@ AGREE = 300
 # Longer than the step limits at the test build's time scale, so that the
 # stopped node's links time out and its frames go stale.
 CUT_OFF = 45
+# The first load lasts at least this long, for the blocks-per-minute figure.
+FIRST_LOAD = 30
 
 TOKEN_VOLUME = 100000000  # above everything the bootstrap sends
 BOOTSTRAP_BLOCKS = 501
@@ -278,11 +280,12 @@ class TestNetwork(unittest.TestCase):
         self.load.start()
         self.wait_counts_above(floor)
         self.figure("from V3's activation to the first new block on all four", time.monotonic() - v3_active)
+        time.sleep(max(0.0, load_began + FIRST_LOAD - time.monotonic()))
         self.load.pause()
-        agreed = self.wait_agreement()
         minutes = (time.monotonic() - load_began) / 60.0
-        print("figure: blocks per minute under load: %.1f (%d blocks)"
-              % ((agreed - bootstrap_count) / minutes, agreed - bootstrap_count), flush=True)
+        agreed = self.wait_agreement()
+        print("figure: blocks per minute under load: %.1f (%d blocks in %.1f s)"
+              % ((agreed - bootstrap_count) / minutes, agreed - bootstrap_count, minutes * 60), flush=True)
 
         # 6a. V3 killed and started again.
         v3 = self.nodes["V3"]
@@ -307,11 +310,14 @@ class TestNetwork(unittest.TestCase):
         v2 = self.nodes["V2"]
         since = time.monotonic()
         v2.pause()
-        # The others go on alone meanwhile; the stop lasts a set time by design.
+        # The others go on alone under load meanwhile, so V2 has blocks to
+        # catch up on; the stop lasts a set time by design.
+        self.load.start()
         stopped_until = time.monotonic() + CUT_OFF
         while time.monotonic() < stopped_until:
             self.check_alive()
             time.sleep(1)
+        self.load.pause()
         v2.resume()
         self.load_and_agree("V2 cut off for %d s" % CUT_OFF, since)
 

@@ -152,6 +152,7 @@ class Node:
         os.makedirs(self.work, exist_ok=True)
         self.repo_root = repo_root
         self.proc = None
+        self.paused = False    # stopped by SIGSTOP: nothing is typed into it
         self.lines = []        # console lines of every run, time stamps removed
         self.arrivals = []     # monotonic time at which each console line was read
         self.errors = []       # standard-error lines of every run
@@ -216,7 +217,7 @@ class Node:
         return self.proc.pid
 
     def running(self):
-        return self.proc is not None and self.proc.poll() is None
+        return self.proc is not None and self.proc.poll() is None and not self.paused
 
     def type(self, line):
         """Type one console line."""
@@ -288,9 +289,11 @@ class Node:
 
     def pause(self):
         self.send(signal.SIGSTOP)
+        self.paused = True
 
     def resume(self):
         self.send(signal.SIGCONT)
+        self.paused = False
 
     def kill(self):
         self.send(signal.SIGKILL)
