@@ -6,6 +6,7 @@
 #include "AppCore/HandlerCommands.h"
 #include "AppCore/HandlerCore.h"
 #include "AppCore/Meta.h"
+#include "chain/FastIndexBalances.h"
 #include "facade/BlockChainInquiries.h"
 #include "net/Packet.h"
 #include "platform/Console.h"
@@ -43,15 +44,7 @@ bool THandlerCommands::HasWallet(const TWallet& AWallet) {
 }
 
 uint64_t THandlerCommands::RawBalance(uint64_t AAccount, uint64_t AToken) {
-    const TBytes pairs = Facade().GetBalances(AAccount);
-    ByteReader r(pairs);
-    while (r.Remaining() >= 16) {
-        uint64_t id = 0, amount = 0;
-        r.Get(id);
-        r.Get(amount);
-        if (id == AToken) return amount;
-    }
-    return 0;
+    return BalanceIn(Facade().GetBalances(AAccount), AToken);
 }
 
 uint64_t THandlerCommands::OneUnit(uint64_t AToken) {

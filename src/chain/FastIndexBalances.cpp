@@ -339,3 +339,14 @@ std::vector<TBalancesIndex> TFastIndexBalances::Entries() const {
     std::shared_lock lock(FLock);
     return Balances;
 }
+
+uint64_t BalanceIn(TByteView AAllBalances, uint64_t ATokenID) {
+    ByteReader r(AAllBalances);
+    while (r.Remaining() >= 16) {
+        uint64_t id = 0, amount = 0;
+        r.Get(id);
+        r.Get(amount);
+        if (id == ATokenID) return amount;
+    }
+    return 0;
+}

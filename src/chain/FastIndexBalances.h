@@ -133,3 +133,7 @@ private:
     std::optional<uint64_t> FApplied;
     bool FDamaged = false;
 };
+
+// The balance of token ATokenID in bytes that GetAllBalances gave; 0 when
+// they hold none.
+uint64_t BalanceIn(TByteView AAllBalances, uint64_t ATokenID);

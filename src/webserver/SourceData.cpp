@@ -4,6 +4,7 @@
 
 #include "AppCore/AppInterfaces.h"
 #include "AppCore/Paths.h"
+#include "chain/FastIndexBalances.h"
 
 TBlockChainSource::TBlockChainSource(IChainQueries& AQueries, TWalletCore* AWalletCore,
                                      TBufInfoThread::TTiming ATiming, std::shared_ptr<IBaseHandler> AHandler)
@@ -59,15 +60,7 @@ bool TBlockChainSource::OpenSlot(const std::string& Address, const std::string& 
 }
 
 uint64_t TBlockChainSource::RawBalance(uint64_t AccountID, uint64_t TokenID) {
-    const TBytes pairs = FQueries.GetBalances(AccountID);
-    ByteReader r(pairs);
-    while (r.Remaining() >= 16) {
-        uint64_t id = 0, amount = 0;
-        r.Get(id);
-        r.Get(amount);
-        if (id == TokenID) return amount;
-    }
-    return 0;
+    return BalanceIn(FQueries.GetBalances(AccountID), TokenID);
 }
 
 uint64_t TBlockChainSource::OneUnit(uint64_t TokenID) {
