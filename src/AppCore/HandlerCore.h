@@ -36,6 +36,7 @@
 
 class TBaseUI;
 class TBlockChainInquiries;
+struct TBuferHeader;
 class TConfig;
 class THandlerCommands;
 class TWalletCore;
@@ -188,6 +189,9 @@ private:
     void OnGetBlockFrom(const std::shared_ptr<IClient>& From, TByteView ABody);
     void OnBlocks(IClient& From, TByteView ABytes, TByteView ABody);
     void OnNewBlocks(IClient& From, TByteView ABytes, TByteView ABody);
+    // Logs the batch header of a blocks answer; an empty one is said on the
+    // console too, and gives false.
+    bool BatchHeaderSaid(const TBuferHeader& H, std::string_view AAnswer, const std::string& AProc);
     void OnGetBlockV2(IClient& From, TByteView ABody);
     void OnError(IClient& From, TByteView ABody);
     // Chains moved aside after a failed check: engine off, shutdown, status 2.

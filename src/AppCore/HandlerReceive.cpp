@@ -346,6 +346,17 @@ std::string DownloadText(const TBuferHeader& H) {
 
 }  // namespace
 
+bool THandlerCore::BatchHeaderSaid(const TBuferHeader& H, std::string_view AAnswer, const std::string& AProc) {
+    const std::string answer(AAnswer);
+    if (H.IsEmpty()) {
+        UIMsg(answer + ": BuferHeader IsEmpty (Bad packet)", tcDefault);
+        FLog.DoAlert(AProc, CountTag() + answer + ": BuferHeader IsEmpty (Bad packet)");
+        return false;
+    }
+    FLog.DoAlert(AProc, CountTag() + answer + ". BuferHeader: " + H.ToString());
+    return true;
+}
+
 void THandlerCore::OnBlocks(IClient& From, TByteView ABytes, TByteView ABody) {
     const std::string proc = Proc("HandleReceiveTCPData");
     const TBuferHeader H = TBuferHeader::FromBytes(ABody, [](const void*, const std::string&, const std::exception&) {});
@@ -355,15 +366,9 @@ void THandlerCore::OnBlocks(IClient& From, TByteView ABytes, TByteView ABody) {
         FLog.DoAlert(proc, CountTag() + "BuferHeader: " + H.ToString());
         return;
     }
-    if (ABody.empty()) return;
-    if (H.IsEmpty()) {
-        UIMsg("CMD_RESPONSE_GET_BLOCK_FROM: BuferHeader IsEmpty (Bad packet)", tcDefault);
-        FLog.DoAlert(proc, CountTag() + "CMD_RESPONSE_GET_BLOCK_FROM: BuferHeader IsEmpty (Bad packet)");
-        return;
-    }
+    if (ABody.empty() || !BatchHeaderSaid(H, "CMD_RESPONSE_GET_BLOCK_FROM", proc)) return;
     uint64_t L = FParts.Chain->MainChainCount();
     const uint64_t C = H.CountBlocksMain, B = H.IDIntervalBegin, E = H.IDIntervalEnd;
-    FLog.DoAlert(proc, CountTag() + "CMD_RESPONSE_GET_BLOCK_FROM. BuferHeader: " + H.ToString());
     UIMsg(DownloadText(H) + " MainChainCount: " + std::to_string(L), tcDefault);
     UIMsg(ConnTag(&From) + " System: End Download blocks [" + std::to_string(ABody.size()) + " b]", tcDefault);
     ConnLog(From, "CMD_RESPONSE_GET_BLOCK_FROM IDNode: " + IDText(From));
@@ -408,14 +413,9 @@ void THandlerCore::OnBlocks(IClient& From, TByteView ABytes, TByteView ABody) {
 void THandlerCore::OnNewBlocks(IClient& From, TByteView ABytes, TByteView ABody) {
     const std::string proc = Proc("HandleReceiveTCPData");
     const TBuferHeader H = TBuferHeader::FromBytes(ABody, [](const void*, const std::string&, const std::exception&) {});
-    if (H.IsEmpty()) {
-        UIMsg("CMD_RESPONSE_GET_NEW_BLOCKS: BuferHeader IsEmpty (Bad packet)", tcDefault);
-        FLog.DoAlert(proc, CountTag() + "CMD_RESPONSE_GET_NEW_BLOCKS: BuferHeader IsEmpty (Bad packet)");
-        return;
-    }
+    if (!BatchHeaderSaid(H, "CMD_RESPONSE_GET_NEW_BLOCKS", proc)) return;
     uint64_t L = FParts.Chain->MainChainCount();
     const uint64_t C = H.CountBlocksMain, B = H.IDIntervalBegin, E = H.IDIntervalEnd;
-    FLog.DoAlert(proc, CountTag() + "CMD_RESPONSE_GET_NEW_BLOCKS. BuferHeader: " + H.ToString());
     UIMsg(DownloadText(H), tcDefault);
     if (E == L) return Event(TEvents::nOnEndDownloadBlocks, Counts(L, C));
     if (E > L && B <= L + 1) {
