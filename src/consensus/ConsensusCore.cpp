@@ -139,27 +139,15 @@ bool TConsensusCore2::DefaultOrator() const {
     return id != 0 && FDefaultOratorID.load() == id;
 }
 
-TNodeInf TConsensusCore2::GetOratorInf() const {
-    TNodeInf out;
-    {
-        std::lock_guard lock(FCSState);
-        out = FOratorInf;
-    }
-    out.TimeStamp = WireNow();
-    out.IDIteration = FIDIteration.load();
-    return out;
+TNodeInf TConsensusCore2::Stamped(TNodeInf ARecord) const {
+    ARecord.TimeStamp = WireNow();
+    ARecord.IDIteration = FIDIteration.load();
+    return ARecord;
 }
 
-TNodeInf TConsensusCore2::GetDefaultOratorInf() const {
-    TNodeInf out;
-    {
-        std::lock_guard lock(FCSState);
-        out = FDefaultOrator;
-    }
-    out.TimeStamp = WireNow();
-    out.IDIteration = FIDIteration.load();
-    return out;
-}
+TNodeInf TConsensusCore2::GetOratorInf() const { return Stamped(OratorRecord()); }
+
+TNodeInf TConsensusCore2::GetDefaultOratorInf() const { return Stamped(DefaultOratorRecord()); }
 
 TNodeInf TConsensusCore2::OratorRecord() const {
     std::lock_guard lock(FCSState);

@@ -365,6 +365,8 @@ private:
     };
 
     TNetPacket FinishFrame(uint16_t AType, TPayloadKind AKind, TBytes APayload);
+    // An orator record with the time stamp and iteration put in.
+    TNodeInf Stamped(TNodeInf ARecord) const;
     void SetKeys(TPrivKey APrK, TPubKey2 APbK);
     TArrayOfUInt64& ListOf(TIDList AList);
     const TArrayOfUInt64& ListOf(TIDList AList) const;
