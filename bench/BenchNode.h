@@ -12,6 +12,7 @@
 
 #include "AppCore/Paths.h"
 #include "AppCore/Types.h"
+#include "BenchPaths.h"
 #include "chain/BlockChainCore.h"
 #include "chain/TokensBlock.h"
 #include "chain/TransferChain.h"
@@ -20,18 +21,6 @@
 #include "wallet/WalletCore.h"
 
 namespace bench {
-
-class TBenchPaths : public IBasePaths {
-public:
-    explicit TBenchPaths(std::string dir) : dir_(std::move(dir)) {}
-    std::string GetPathBlockChain() const override { return dir_ + "/chain"; }
-    std::string GetPathLog() const override { return dir_ + "/log"; }
-    std::string GetPathCryptoContainer() const override { return dir_ + "/wallets"; }
-    std::string GetPathFastIndex() const override { return dir_ + "/fast"; }
-
-private:
-    std::string dir_;
-};
 
 // A new folder under `base` with its "chain" folder inside; removed with
 // everything in it when the object goes.

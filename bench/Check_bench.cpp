@@ -11,6 +11,7 @@
 
 #include "AppCore/CryptoCore/CryptoRSA.h"
 #include "AppCore/Paths.h"
+#include "BenchPaths.h"
 #include "chain/AccountChain.h"
 #include "chain/BlockChainCore.h"
 #include "chain/MainChain.h"
@@ -23,18 +24,6 @@
 namespace {
 
 constexpr uint64_t kTransfers = 10000;
-
-class BenchPaths : public IBasePaths {
-public:
-    explicit BenchPaths(std::string dir) : dir_(std::move(dir)) {}
-    std::string GetPathBlockChain() const override { return dir_ + "/chain"; }
-    std::string GetPathLog() const override { return dir_ + "/log"; }
-    std::string GetPathCryptoContainer() const override { return dir_ + "/wallets"; }
-    std::string GetPathFastIndex() const override { return dir_ + "/fast"; }
-
-private:
-    std::string dir_;
-};
 
 // Chains of one account and 10^4 transfers, approved and imported as an
 // orator's batch would be: main and transfer blocks of version 1.
@@ -53,7 +42,7 @@ struct TCheckChains {
             return;
         }
         std::filesystem::create_directories(dir + "/chain");
-        Paths = std::make_shared<BenchPaths>(dir);
+        Paths = std::make_shared<bench::TBenchPaths>(dir);
         core = std::make_unique<TBlockChainCore>();
         const TLinkChain& link = core->LinkChain();
 

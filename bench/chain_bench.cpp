@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AppCore/Paths.h"
+#include "BenchPaths.h"
 #include "chain/ChainFile.h"
 #include "chain/TransferChain.h"
 #include "platform/File.h"
@@ -45,18 +46,6 @@ private:
     std::filesystem::path path_;
 };
 
-class BenchPaths : public IBasePaths {
-public:
-    explicit BenchPaths(std::string dir) : dir_(std::move(dir)) {}
-    std::string GetPathBlockChain() const override { return dir_ + "/chain"; }
-    std::string GetPathLog() const override { return dir_ + "/log"; }
-    std::string GetPathCryptoContainer() const override { return dir_ + "/wallets"; }
-    std::string GetPathFastIndex() const override { return dir_ + "/fast"; }
-
-private:
-    std::string dir_;
-};
-
 // Batches of range(0) transfer blocks of 226 bytes written to the transfer
 // chain as an approved batch is written (WriteApprovedBlock, then Flush):
 // data file, index file, balances index and its state, with the checkpoints
@@ -65,7 +54,7 @@ void BM_Chain_Append(benchmark::State& state) {
     const auto batch = static_cast<size_t>(state.range(0));
     BenchFolder dir("append");
     const auto savedPaths = Paths.load();
-    Paths = std::make_shared<BenchPaths>(dir.File(""));
+    Paths = std::make_shared<bench::TBenchPaths>(dir.File(""));
     const auto open = [&] {
         std::filesystem::create_directories(dir.File("chain"));
         return std::make_unique<TTransferChain>();
