@@ -219,6 +219,7 @@ bool TClient::TryConnect(const std::string& AIP, uint16_t APort, bool) {
                     link->Socket = std::move(res.Socket);
                     FBadSendCount = 0;
                     FStartTime = NowMs();
+                    FLossReported = false;
                     {
                         std::lock_guard lock(FCSFields);
                         FLink = link;
@@ -310,11 +311,18 @@ void TClient::Disconnect(bool) {
     Log(".Disconnect", "  <<< START >>> ID: " + Id() + " UpTime: " + GetUpTime());
     const auto link = Link();
     if (link && link->Socket->Close()) {
+        FLossReported = true;
         DoOnDisconnect();
         CallMainProc(false);
     }
     Log(".Disconnect", "  <<< STOP >>>  ID:" + Id());
     FStartTime = 0;
+}
+
+void TClient::ReportLossOnce() {
+    if (FLossReported.exchange(true)) return;
+    CallMainProc(false);
+    DoOnDisconnect();
 }
 
 void TClient::StartReceive(const std::shared_ptr<TLink>& ALink) {
@@ -410,9 +418,8 @@ void TClient::CallBack(const std::shared_ptr<TLink>& ALink, const asio::error_co
     Log(".CallBack", "RECEIVE: ARRAY BYTE = 0  IDNode:" + Id());
     ALink->Cutter.Reset();
     if (FDestroyAfterDisc) {
-        CallMainProc(false);
-        DoOnDisconnect();
         Disconnect(false);
+        ReportLossOnce();
     } else if (GetMain()) {
         Disconnect(false);
     } else {
@@ -430,7 +437,9 @@ void TClient::End() {
     Log(".Destroy", "  <<< START >>>  ");
     FDestroyAfterDisc = true;
     Disconnect(false);
-    DoOnDisconnect();
+    // A client that never connected, or whose link was closed without the
+    // events, still tells its holders once that it is gone.
+    if (!FLossReported.exchange(true)) DoOnDisconnect();
     if (FAutoReconnect) FAutoReconnect->RequestStop();
     if (auto link = Link()) link->Socket->Close();
     std::shared_ptr<const TOnEnded> ended;

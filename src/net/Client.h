@@ -7,7 +7,8 @@
 // Owned by std::shared_ptr (create with TClient::Create). Every connect makes a
 // fresh link (socket and frame buffer); a completion of a replaced link ends
 // quietly. Ending (End) drops the handler, disconnects, raises the disconnect
-// event and tells the owner; the last holder frees the object.
+// event unless the link's loss was reported already, and tells the owner; the
+// last holder frees the object. Each lost link raises the event once.
 #pragma once
 
 #include <atomic>
@@ -106,6 +107,9 @@ private:
     void DoOnConnect();
     void DoOnDisconnect();
     void CallMainProc(bool AConnect);
+    // Raises onDisconnect and the disconnect event unless the loss of the
+    // current link (or, before any link, the end) was reported already.
+    void ReportLossOnce();
     void Log(std::string_view AOperation, const std::string& AMsg) const;
     std::string Id() const { return std::to_string(FIDNode.load()); }
 
@@ -117,6 +121,9 @@ private:
     std::atomic<uint64_t> FIDNode;
     std::atomic<bool> FDestroyAfterDisc{false};
     std::atomic<bool> FEnded{false};
+    // The disconnect event has been raised since the last connect: every lost
+    // link, and the end of the client, is reported once.
+    std::atomic<bool> FLossReported{false};
     std::atomic<int32_t> FCntRecon{0};
     // Monotonic milliseconds; 0: none.
     std::atomic<int64_t> FStartTime{0};

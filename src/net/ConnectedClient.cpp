@@ -38,6 +38,9 @@ void TConnectedClient::ClearOwner() {
 }
 
 void TConnectedClient::DoOnDisconnect() {
+    // One connection, one event: a send that closed the link reports it, and
+    // the end that follows does not report it again.
+    if (FLossReported.exchange(true)) return;
     std::shared_ptr<const TEventDisconnect2> event;
     {
         std::lock_guard lock(FCSOwner);

@@ -95,6 +95,8 @@ private:
     const std::string FIP;
     const uint16_t FPort;
     std::atomic<bool> FEnded{false};
+    // The disconnect event has been raised (once per connection).
+    std::atomic<bool> FLossReported{false};
     std::atomic<int64_t> FSendTimeout{kSendTimeout.count()};  // milliseconds
 
     // The owner's procedures; copied under the lock, called outside it.

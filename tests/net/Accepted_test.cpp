@@ -164,9 +164,14 @@ TEST_F(AcceptedFixture, PeerThatStopsReadingGetsMinusTenAndIsClosed) {
     EXPECT_EQ(c->GetBadSendCount(), 1);
     EXPECT_FALSE(c->Connected());
     EXPECT_EQ(c->SendMessage(Text("later")), -1);
-    // Raised by the send's own disconnect and again as the connection ends.
-    EXPECT_TRUE(disconnects.WaitAtLeast(2));
+    // Raised by the send's own disconnect; the end that follows the close
+    // does not report the same connection again.
+    EXPECT_TRUE(disconnects.WaitAtLeast(1));
     EXPECT_TRUE(core->ConnectedCopy().empty());
+    const std::weak_ptr<TConnectedClient> gone = c;
+    c.reset();
+    EXPECT_TRUE(WaitUntil([&] { return gone.expired(); }));
+    EXPECT_EQ(disconnects.Get(), 1);
 }
 
 TEST_F(AcceptedFixture, SendToAllClientSkipsKnownValidatorsAndSendAllReachesEveryone) {

@@ -172,6 +172,52 @@ TEST_F(ClientFixture, ValidatorClientEndsWhenItsPeerCloses) {
     EXPECT_EQ(c->SendMessage(Text("x")), -1);
 }
 
+// However a client's link goes and however it ends afterwards, its holders
+// hear of it once.
+TEST_F(ClientFixture, EachLostLinkIsReportedOnce) {
+    enum class Loss { None, OwnerEnds, PeerCloses };
+    struct Case {
+        const char* name;
+        bool main;
+        bool givenUp;
+        Loss loss;
+    };
+    const Case cases[] = {
+        {"never connected, ended", true, false, Loss::None},
+        {"connected, ended by its owner", true, false, Loss::OwnerEnds},
+        {"main, peer closed, then ended", true, false, Loss::PeerCloses},
+        {"validator, peer closed (ends itself)", false, false, Loss::PeerCloses},
+        {"given up, peer closed, then ended", true, true, Loss::PeerCloses},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        EventCount down, mainLost, ended;
+        RawListener peer;
+        auto c = TClient::Create(handler, 3, false, k.main, 0, pool);
+        c->SetEvents(nullptr, [&](const std::shared_ptr<TClient>&) { down.Raise(); });
+        c->SetMainProcs(nullptr, [&] { mainLost.Raise(); });
+        c->SetOnEnded([&](TClient&) { ended.Raise(); });
+        RawSocket s;  // kept open until the client ends, unless the peer closes
+        if (k.loss != Loss::None) {
+            ASSERT_TRUE(c->TryConnect("127.0.0.1", peer.port, true));
+            s = peer.Accept();
+            c->SetDestroyAfterDisc(k.givenUp);
+            if (k.loss == Loss::PeerCloses) {
+                s.Close();
+                ASSERT_TRUE(down.WaitAtLeast(1));
+                if (k.main) {
+                    ASSERT_TRUE(mainLost.WaitAtLeast(1));
+                }
+            }
+        }
+        c->End();
+        ASSERT_TRUE(ended.WaitAtLeast(1));
+        EXPECT_EQ(down.Get(), 1);
+        EXPECT_EQ(mainLost.Get(), k.loss == Loss::None ? 0 : 1);
+        c->ClearOwner();
+    }
+}
+
 TEST_F(ClientFixture, ClientFreedWhileItsReconnectThreadHoldsIt) {
     // The reconnect thread dials a refused port on every pass, holding the
     // client meanwhile; dropping the last other reference then often frees
