@@ -132,8 +132,11 @@ int32_t TBlockChainInquiries::CalcMining(const TWallet& AWallet, uint64_t AValue
             for (uint64_t id : AIDActives) actives.push_back(reward(id, AValueActive));
         if (AValuePassive > kPaymentThreshold)
             for (uint64_t id : AIDPassives) passives.push_back(reward(id, AValuePassive));
+        // The record names the account whose key signs it. The initial
+        // speaker writes it at once, so it names what its other blocks of
+        // this call name: the signing wallet's account, or 0 while it has none.
         TMinedTrxV0 record;
-        record.MinedInfo.IDWitness = WalletID.load();
+        record.MinedInfo.IDWitness = IsInitialSpeaker() ? SpeakerWitness(AWallet) : WalletID.load();
         record.MinedInfo.FromBlock = MainChain->GetLastBlockID();
         record.MinedInfo.DateTime = runTime;
         if (!record.SignTrx(AWallet)) throw std::runtime_error("the mined record cannot be signed");

@@ -82,3 +82,28 @@ TEST_F(MiningSpeakerTest, TheInitialSpeakersRunIsWrittenAtOnceAndImportedElsewhe
     EXPECT_EQ(b.Balance(2, kTVRC), 90u + 194680000);
     EXPECT_EQ(b.Balance(1, kTVRC), 1000000000000u - 100000000000 - 100 + 10 + 119320000);
 }
+
+// The node's own account number may lag its wallet (opened before its
+// registration was written, so still "no account"): the run's record names
+// the account whose key signs it all the same, and the chain, reopened,
+// passes its own check.
+TEST_F(MiningSpeakerTest, TheSpeakersRunNamesTheSigningWalletsAccount) {
+    TNode a(Folder("A"));
+    Build(a);
+    Config = std::make_unique<TConfig>();
+    Config->FTypeNet = TNET::TESTNET;
+    WalletID = NoWalletID;
+    int32_t count = 0;
+    a.Facade().DoMining(Wallet(0), count);
+    ASSERT_EQ(count, 2);
+    const auto run = a.Link().MinedChain->GetKindBlock(1);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->Trx.MinedInfo.IDWitness, 1u);
+    EXPECT_EQ(run->Header.WitnessID, 1u);
+    EXPECT_TRUE(run->Trx.CheckTrx(a.Facade().TryGetPublicKey(run->Trx.MinedInfo.IDWitness).View()));
+
+    a.Open();
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(a.Facade().CheckBlocks(0, a.Last(TTypesChain::Main)));
+    testing::internal::GetCapturedStdout();
+}
