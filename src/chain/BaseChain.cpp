@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <iterator>
 #include <stdexcept>
 
 #include "AppCore/Logs.h"
@@ -103,7 +102,7 @@ bool TBaseChain::CheckID(uint64_t AID) const { return ChainFile->GetLastBlockNum
 void TBaseChain::SetBlock(TByteView ABlock) {
     try {
         std::lock_guard lock(cs);
-        Cache.emplace_back(ABlock.begin(), ABlock.end());
+        Cache.push_back(ABlock);
     } catch (const std::exception& e) {
         BlockChainLogs.DoError(Label("SetBlock"), std::string("ERROR: ") + e.what());
         throw std::runtime_error(Label("SetBlock") + " ERROR: " + e.what());
@@ -122,10 +121,8 @@ TBytes TBaseChain::GetCachedTrxs() {
         {
             std::lock_guard lock(cs);
             BlockChainLogs.DoAlert(Label("GetCachedTrxs"), "criticalSection.Enter");
-            size_t total = 0;
-            for (const TBytes& image : Cache) total += sizeof(uint64_t) + image.size();
-            ByteWriter w(total);
-            for (const TBytes& image : Cache) {
+            ByteWriter w(Cache.size() * sizeof(uint64_t) + Cache.Bytes());
+            for (TByteView image : Cache) {
                 w.Put(static_cast<uint64_t>(image.size()));
                 w.PutBytes(image);
             }
@@ -141,14 +138,37 @@ TBytes TBaseChain::GetCachedTrxs() {
 
 TArrayBytes TBaseChain::GetCacheBlocks() {
     std::lock_guard lock(cs);
-    TArrayBytes out;
-    out.swap(Cache);
+    TArrayBytes out = Cache.ToArray();
+    Cache.clear();
     return out;
 }
 
 void TBaseChain::DoClearCache() {
     std::lock_guard lock(cs);
     Cache.clear();
+}
+
+TPendingImages TBaseChain::TakeCache() {
+    std::lock_guard lock(cs);
+    TPendingImages out;
+    out.swap(Cache);
+    Cache.swap(FSpareCache);  // the spare is always empty
+    return out;
+}
+
+void TBaseChain::PutBackCache(TPendingImages&& AImages) {
+    if (AImages.empty()) return;
+    std::lock_guard lock(cs);
+    AImages.Append(Cache);  // a failure leaves the cache as it was
+    Cache.swap(AImages);
+    AImages.clear();
+    if (AImages.Capacity() > FSpareCache.Capacity()) FSpareCache.swap(AImages);
+}
+
+void TBaseChain::RecycleCache(TPendingImages&& AUsed) noexcept {
+    AUsed.clear();
+    std::lock_guard lock(cs);
+    if (AUsed.Capacity() > FSpareCache.Capacity()) FSpareCache.swap(AUsed);
 }
 
 bool TBaseChain::OfChainKind(const THeader& AHeader, const char* operation) const {
@@ -249,21 +269,22 @@ std::vector<THelpInfoMainChain> TBaseChain::RunApproveLoop(const TBlockSigner& A
     if (policy.HoldsLock) held.lock();
     // The images are taken out under the lock: whatever arrives meanwhile
     // waits for the next loop.
-    TArrayBytes images = GetCacheBlocks();
+    TPendingImages images = TakeCache();
     std::vector<THelpInfoMainChain> result;
-    if (images.empty()) return result;
+    if (images.empty()) {
+        RecycleCache(std::move(images));
+        return result;
+    }
     std::vector<size_t> written;  // images whose blocks are in the batch
     size_t next = 0;              // images[next..] are not reached yet
     // Puts back, in their order, the images not reached and, when the batch
     // was dropped, those whose blocks it held.
     const auto giveBack = [&](bool dropped) {
-        TArrayBytes back;
+        TPendingImages back;
         if (dropped)
-            for (size_t i : written) back.push_back(std::move(images[i]));
-        back.insert(back.end(), std::make_move_iterator(images.begin() + static_cast<ptrdiff_t>(next)),
-                    std::make_move_iterator(images.end()));
-        std::lock_guard lock(cs);
-        Cache.insert(Cache.begin(), std::make_move_iterator(back.begin()), std::make_move_iterator(back.end()));
+            for (size_t i : written) back.push_back(images[i]);
+        for (size_t i = next; i < images.size(); ++i) back.push_back(images[i]);
+        PutBackCache(std::move(back));
     };
     try {
         while (next < images.size()) {
@@ -278,10 +299,11 @@ std::vector<THelpInfoMainChain> TBaseChain::RunApproveLoop(const TBlockSigner& A
         giveBack(true);
         throw std::runtime_error(Label("ApproveBlocks") + " ERROR: the approved blocks could not be flushed to disk");
     }
+    RecycleCache(std::move(images));
     return result;
 }
 
-bool TBaseChain::ApproveImage(const TBytes& image, const TBlockSigner& ASign, const TApprovePolicy& policy,
+bool TBaseChain::ApproveImage(TByteView image, const TBlockSigner& ASign, const TApprovePolicy& policy,
                               std::vector<THelpInfoMainChain>& result) {
     const auto header = THeader::FromBytes(image);
     if (!header || !OfChainKind(*header, "ApproveBlocks")) return false;

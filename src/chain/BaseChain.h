@@ -15,6 +15,7 @@
 #include "chain/BaseBlock.h"
 #include "chain/ChainFile.h"
 #include "chain/ChainTypes.h"
+#include "chain/PendingImages.h"
 
 // Signs a block over the chain's last block (its hash and number); false when
 // the block could not be signed and must not be stored.
@@ -67,6 +68,14 @@ public:
     // Every pending image; the cache is emptied.
     TArrayBytes GetCacheBlocks();
     void DoClearCache();
+    // Every pending image in one run; the cache is emptied in the same step.
+    TPendingImages TakeCache();
+    // Puts AImages back at the front of the cache, ahead of every image added
+    // since they were taken.
+    void PutBackCache(TPendingImages&& AImages);
+    // Hands back a run taken from the cache whose images are done with; its
+    // storage serves the images that come next.
+    void RecycleCache(TPendingImages&& AUsed) noexcept;
 
     // The batch contract. The blocks written between two Flush calls form a
     // batch; they are readable (and counted by the fast index) at once.
@@ -165,9 +174,11 @@ protected:
     mutable std::recursive_mutex cs;
     std::string FPath;
     std::string FName;
-    TArrayBytes Cache;
+    TPendingImages Cache;
 
 private:
+    // Empty storage for the cache once its run is taken (guarded by cs).
+    TPendingImages FSpareCache;
     // False (logged under `operation`) when the header is not of this
     // chain's kind.
     bool OfChainKind(const THeader& AHeader, const char* operation) const;
@@ -198,6 +209,6 @@ private:
     // The kind of every block of the chain: that of its genesis image.
     TTypesChain FKind = TTypesChain::Main;
     // True when the image was written.
-    bool ApproveImage(const TBytes& image, const TBlockSigner& ASign, const TApprovePolicy& policy,
+    bool ApproveImage(TByteView image, const TBlockSigner& ASign, const TApprovePolicy& policy,
                       std::vector<THelpInfoMainChain>& result);
 };

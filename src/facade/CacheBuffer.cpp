@@ -14,8 +14,7 @@ TBytes PackCacheSections(const std::vector<TCacheSection>& ASections) {
     for (const TCacheSection& s : ASections) {
         if (s.Images.empty()) continue;
         total += s.Images.size();
-        size += 9;
-        for (const TBytes& image : s.Images) size += 8 + image.size();
+        size += 9 + 8 * s.Images.size() + s.Images.Bytes();
     }
     if (total == 0) return {};
     ByteWriter w(size);
@@ -24,7 +23,7 @@ TBytes PackCacheSections(const std::vector<TCacheSection>& ASections) {
         if (s.Images.empty()) continue;
         w.Put(static_cast<uint8_t>(s.Kind));
         w.Put(static_cast<uint64_t>(s.Images.size()));
-        for (const TBytes& image : s.Images) {
+        for (TByteView image : s.Images) {
             w.Put(static_cast<uint64_t>(image.size()));
             w.PutBytes(image);
         }

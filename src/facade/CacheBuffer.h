@@ -17,6 +17,7 @@
 #include "AppCore/ByteIO.h"
 #include "AppCore/Types.h"
 #include "chain/ChainTypes.h"
+#include "chain/PendingImages.h"
 
 // The chains whose caches travel, in the order of their sections.
 inline constexpr std::array<TTypesChain, 10> kCacheSectionOrder = {
@@ -30,7 +31,7 @@ int64_t CacheItemSize(TTypesChain AKind, uint8_t AVersion);
 
 struct TCacheSection {
     TTypesChain Kind = TTypesChain::Main;
-    TArrayBytes Images;
+    TPendingImages Images;
 };
 
 // The buffer of the sections that hold images, in the order given; empty

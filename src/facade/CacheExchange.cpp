@@ -20,13 +20,6 @@ namespace {
 constexpr const char* kGetAll = "TBlockChainInquiries.GetAllCacheTrx";
 constexpr const char* kSetAll = "TBlockChainInquiries.SetAllCacheTrx";
 
-// Puts AImages back at the front of the chain's cache, in their order.
-void PutBack(TBaseChain& AChain, const TArrayBytes& AImages) {
-    const TArrayBytes later = AChain.GetCacheBlocks();
-    for (const TBytes& image : AImages) AChain.SetBlock(image);
-    for (const TBytes& image : later) AChain.SetBlock(image);
-}
-
 }  // namespace
 
 TBytes TakeAndPackCaches(const TLinkChain& ALinkChain, const TCachePacker& APack) {
@@ -34,15 +27,18 @@ TBytes TakeAndPackCaches(const TLinkChain& ALinkChain, const TCachePacker& APack
     sections.reserve(kCacheSectionOrder.size());
     for (TTypesChain kind : kCacheSectionOrder) {
         TBaseChain* chain = ALinkChain.ChainOf(kind);
-        if (chain) sections.push_back({kind, chain->GetCacheBlocks()});
+        if (chain) sections.push_back({kind, chain->TakeCache()});
     }
+    TBytes packed;
     try {
-        return APack(sections);
+        packed = APack(sections);
     } catch (...) {
-        for (const TCacheSection& s : sections)
-            if (!s.Images.empty()) PutBack(*ALinkChain.ChainOf(s.Kind), s.Images);
+        for (TCacheSection& s : sections) ALinkChain.ChainOf(s.Kind)->PutBackCache(std::move(s.Images));
         throw;
     }
+    // The chains keep the storage of the runs for their next images.
+    for (TCacheSection& s : sections) ALinkChain.ChainOf(s.Kind)->RecycleCache(std::move(s.Images));
+    return packed;
 }
 
 std::string CacheItemRefusal(const TLinkChain& ALinkChain, TAccountKeys& AKeys, const TBaseBlock& ABlock,
