@@ -66,8 +66,15 @@ THandlerCore::~THandlerCore() {
 
 // ---- Console lines and shutdown ---------------------------------------------
 
-void THandlerCore::UIMsg(std::string_view AMsg, uint8_t b) {
-    const std::string text(AMsg);
+void THandlerCore::UIMsg(std::string_view AMsg, uint8_t b) { ShowLine(std::string(AMsg), b); }
+
+void THandlerCore::UISecretMsg(std::string&& AMsg, uint8_t b) {
+    std::string text = std::move(AMsg);
+    ShowLine(text, b);
+    platform::WipeText(text);
+}
+
+void THandlerCore::ShowLine(const std::string& text, uint8_t b) {
     try {
         if (FParts.UI && FParts.UI->ShowMessage()) {
             FParts.UI->ShowMessage()(text, b);
@@ -235,14 +242,21 @@ void THandlerCore::StartRefreshOnce() {
 // ---- Accepted registrations ---------------------------------------------------
 
 void THandlerCore::NoteRegistration(const THash& AAddress, std::string AWords) {
+    TRegistration reg{AAddress, platform::TWipedText(std::move(AWords))};
     std::lock_guard lock(FCSToken);
-    FRegistrations.push_back({AAddress, std::move(AWords)});
+    FRegistrations.push_back(std::move(reg));
 }
 
 void THandlerCore::OnAcceptCC(const TRegistration& AReg) {
     UIMsg("System: Ok. Your Wallet " + AReg.Address.ToString() + " accepted.", tcDefault);
     // Only a wallet the console made carries its words.
-    if (!AReg.Words.empty()) UIMsg("System: Your 47 words. Please Save him." + AReg.Words, tcDefault);
+    const std::string& words = AReg.Words.Text;
+    if (words.empty()) return;
+    static constexpr std::string_view kWords = "System: Your 47 words. Please Save him.";
+    std::string line;
+    line.reserve(kWords.size() + words.size());
+    line.append(kWords).append(words);
+    UISecretMsg(std::move(line), tcDefault);
 }
 
 // ---- HTTP entry -----------------------------------------------------------------

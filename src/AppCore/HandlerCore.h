@@ -33,6 +33,7 @@
 #include "AppCore/Logs.h"
 #include "AppCore/Notifyer.h"
 #include "AppCore/Types.h"
+#include "platform/Wipe.h"
 
 class TBaseUI;
 class TBlockChainInquiries;
@@ -113,6 +114,8 @@ public:
     // ---- Shared helpers ------------------------------------------------------
     // One console line in a TConsoleTextColor; never blocks on the main thread.
     void UIMsg(std::string_view AMsg, uint8_t b = 0);
+    // UIMsg of a line that holds a secret (seed words), wiped once shown.
+    void UISecretMsg(std::string&& AMsg, uint8_t b = 0);
     // The orderly exit with a message.
     void ShutDown(std::string_view Msg);
     // The node-state check: true unless NodeState is Invalid. For a packet of
@@ -162,9 +165,14 @@ public:
 private:
     THandlerCore(THandlerParts AParts, THandlerTimings ATimings);
 
+    // One console line (standard output while there is no console).
+    void ShowLine(const std::string& AText, uint8_t b);
+
+    // A wallet registration waiting for its answer; the words of a wallet the
+    // console made are wiped when the record goes.
     struct TRegistration {
         THash Address;
-        std::string Words;
+        platform::TWipedText Words;
     };
 
     // Console codes of the command table; false for a code without one.

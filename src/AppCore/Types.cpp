@@ -173,6 +173,9 @@ std::string JoinStrings(const TStrings& items, std::string_view separator) {
 TStrings SplitWords(std::string_view text) {
     TStrings out;
     if (text.empty()) return out;
+    // Sized once, so no growth leaves copies of short words (a password) in
+    // freed storage.
+    out.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), ' ')) + 1);
     size_t start = 0;
     for (;;) {
         const size_t pos = text.find(' ', start);

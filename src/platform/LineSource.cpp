@@ -11,6 +11,7 @@
 
 #include "platform/Signals.h"
 #include "platform/SysCall.h"
+#include "platform/Wipe.h"
 
 namespace platform {
 
@@ -133,7 +134,9 @@ LineSource::Fill LineSource::FillOnce(const std::stop_token& stop, bool watchSig
             char chunk[4096];
             const ssize_t n = RetryInterrupted([&] { return ::read(fd_, chunk, sizeof chunk); });
             if (n > 0) {
-                buf_.append(chunk, static_cast<size_t>(n));
+                // A line may hold a password: no copy of it stays behind.
+                WipingAppend(buf_, std::string_view(chunk, static_cast<size_t>(n)));
+                WipeMemory(chunk, static_cast<size_t>(n));
                 return Fill::Data;
             }
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
@@ -152,7 +155,7 @@ bool LineSource::TakeLine(std::string& line) {
         buf_.clear();
     } else {
         line.assign(buf_, 0, lf);
-        buf_.erase(0, lf + 1);
+        WipingErase(buf_, lf + 1);
     }
     scanned_ = 0;
     if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -17,6 +17,9 @@ bool TCommandLinePattern::TryParse(const TStrings& Args, TCommandData& Data) con
     try {
         if (Args.empty() || Args[0] != FName) return false;
         Data.CommandName = FCommand;
+        // Room for every word at once: a growing vector would leave copies
+        // of short words (a password) behind in the storage it frees.
+        Data.Parametrs.reserve(Args.size());
         const bool restIsData = FCommand == TCommandsNames::newservicedata;
         bool pending = false;
         std::string key;

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/Wipe.h"
+
 namespace {
 
 constexpr std::array<std::string_view, CommandsNamesCount> Words = {
@@ -22,6 +24,14 @@ std::optional<TCommandsNames> CommandByWord(std::string_view word) {
     for (size_t i = 0; i < Words.size(); ++i)
         if (Words[i] == word) return static_cast<TCommandsNames>(i);
     return std::nullopt;
+}
+
+void WipeCommandData(TCommandData& Data) noexcept {
+    for (TParametr& p : Data.Parametrs) {
+        platform::WipeText(p.Name);
+        platform::WipeText(p.Value);
+    }
+    Data.Clear();
 }
 
 TStrings FlattenParametrs(const TCommandData& Data) {

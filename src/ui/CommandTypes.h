@@ -60,3 +60,5 @@ struct TCommandData {
 
 // Name, Value, Name, Value, ... in the order parsed: what the handler receives.
 TStrings FlattenParametrs(const TCommandData& Data);
+// Wipes every parameter's text (it may be a password) and clears Data.
+void WipeCommandData(TCommandData& Data) noexcept;

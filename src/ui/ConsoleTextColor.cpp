@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/Wipe.h"
 #include "ui/ConsoleText.h"
 
 namespace {
@@ -28,13 +29,15 @@ void TConsoleColorState::Set(uint8_t color) {
 
 void TConsoleColorState::WriteLine(std::string_view text, uint8_t color) {
     std::lock_guard lock(mu_);
-    std::string bytes;
-    bytes.reserve(text.size() + 16);
-    AppendChange(bytes, color);
-    bytes += EscapeConsoleText(text);
-    AppendChange(bytes, tcDefault);
-    bytes += '\n';
-    out_(bytes);
+    // Both buffers are wiped after the write: a line may hold a secret.
+    platform::TWipedText escaped(EscapeConsoleText(text));
+    platform::TWipedText bytes;
+    bytes.Text.reserve(escaped.Text.size() + 64);
+    AppendChange(bytes.Text, color);
+    bytes.Text += escaped.Text;
+    AppendChange(bytes.Text, tcDefault);
+    bytes.Text += '\n';
+    out_(bytes.Text);
 }
 
 uint8_t TConsoleColorState::Current() const {

@@ -1,5 +1,6 @@
 #include "ui/ConsoleUI.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <exception>
@@ -8,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/Console.h"
 #include "platform/Signals.h"
+#include "platform/Wipe.h"
 #include "ui/CommandsParser.h"
 #include "ui/ConsoleMode.h"
 #include "ui/ConsoleText.h"
@@ -112,7 +114,9 @@ void TConsoleUI::RunCommand(const TCommandData& Data) {
         }
         const auto index = static_cast<size_t>(Data.CommandName);
         const int code = index < HandlerCodes.size() ? HandlerCodes[index] : CodeRefused;
-        HandleCommand(static_cast<uint8_t>(code), FlattenParametrs(Data));
+        TStrings args = FlattenParametrs(Data);
+        HandleCommand(static_cast<uint8_t>(code), args);
+        platform::WipeTexts(args);
         if (code == CodeRefused)
             Msg(std::string(ClassName) + ".RunCommand CommandName: " + std::string(word), tcError);
     } catch (const std::exception& e) {
@@ -207,9 +211,17 @@ void TConsoleUI::ReadCommands(std::stop_token stop) {
         while (!stop.stop_requested() && !GetTerminated()) {
             // At end of input the reader stops; the node runs on.
             if (input_.ReadLine(line, stop) != platform::LineSource::Result::Line) break;
-            if (TrimText(line).empty()) continue;
-            parser.TryParse(data, SplitWords(line));
+            // Blank: nothing above U+0020 (tested without a copy of the line).
+            if (std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) <= 0x20; }))
+                continue;
+            TStrings words = SplitWords(line);
+            parser.TryParse(data, words);
+            // A line may carry a password or seed words: every copy of it is
+            // wiped once the command has run.
+            platform::WipeTexts(words);
             RunCommand(data);
+            WipeCommandData(data);
+            platform::WipeText(line);
         }
     } catch (const std::exception& e) {
         Msg(std::string("[") + ClassName + ".DoRun] [TThread.CreateAnonymousThread] ERROR: " + e.what(), tcError);

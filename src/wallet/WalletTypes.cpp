@@ -4,6 +4,7 @@
 #include "AppCore/CryptoCore/SecureBytes.h"
 #include "AppCore/CryptoCore/SeedPhrase.h"
 #include "AppCore/CryptoCore/Sha256.h"
+#include "platform/Wipe.h"
 
 TWallet TWallet::Create() {
     TWallet w;
@@ -26,7 +27,18 @@ bool TWallet::KeyPairSigns() const {
     return checked.size() == THash::Size && THash::FromBytes(checked) == probe;
 }
 
-std::string TWallet::GetWords() const { return JoinStrings(GenerateWordsOnPK(PrivKey.View()), " "); }
+std::string TWallet::GetWords() const {
+    TStrings words = GenerateWordsOnPK(PrivKey.View());
+    // Written once into a buffer of the final size, so no growth leaves an
+    // unwiped copy behind; the single words are wiped here.
+    size_t size = 0;
+    for (const std::string& word : words) size += 1 + word.size();
+    std::string text;
+    text.reserve(size);
+    for (const std::string& word : words) text.append(" ").append(word);
+    platform::WipeTexts(words);
+    return text;
+}
 
 bool TWallet::CheckWords(const TStrings& Data) {
     if (Data.size() != SeedWordCount) return false;
