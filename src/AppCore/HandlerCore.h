@@ -200,6 +200,10 @@ private:
     // Logs the batch header of a blocks answer; an empty one is said on the
     // console too, and gives false.
     bool BatchHeaderSaid(const TBuferHeader& H, std::string_view AAnswer, const std::string& AProc);
+    // A batch that does not follow the chain's last block ALast: one that
+    // starts past it asks for the blocks after ALast; any other ends the
+    // download.
+    void BatchNotApplied(IClient& From, uint64_t ABegin, uint64_t ALast, uint64_t ACount);
     void OnGetBlockV2(IClient& From, TByteView ABody);
     void OnError(IClient& From, TByteView ABody);
     // Chains moved aside after a failed check: engine off, shutdown, status 2.

@@ -357,6 +357,16 @@ bool THandlerCore::BatchHeaderSaid(const TBuferHeader& H, std::string_view AAnsw
     return true;
 }
 
+void THandlerCore::BatchNotApplied(IClient& From, uint64_t ABegin, uint64_t ALast, uint64_t ACount) {
+    if (ABegin > ALast + 1) {
+        Event(TEvents::nOnStartDownalodBlocks, Counts(ALast, ACount));
+        Reply(From, CMD_REQUEST_GET_BLOCK_FROM, TPacket::CreatePacket(0, ALast).PacketBody);
+        ConnLog(From, "CMD_RESPONSE_GET_BLOCK_FROM: CMD_REQUEST_COUNT_BLOCK");
+    } else {
+        Event(TEvents::nOnEndDownloadBlocks, Counts(ALast, ACount));
+    }
+}
+
 void THandlerCore::OnBlocks(IClient& From, TByteView ABytes, TByteView ABody) {
     const std::string proc = Proc("HandleReceiveTCPData");
     const TBuferHeader H = TBuferHeader::FromBytes(ABody, [](const void*, const std::string&, const std::exception&) {});
@@ -401,12 +411,8 @@ void THandlerCore::OnBlocks(IClient& From, TByteView ABytes, TByteView ABody) {
         // after the batches already on their way.
         if (!FCountRequestPending.exchange(true))
             Reply(From, CMD_REQUEST_COUNT_BLOCK, TPacket::CreatePacket(0, L).PacketBody);
-    } else if (B > L + 1) {
-        Event(TEvents::nOnStartDownalodBlocks, Counts(L, C));
-        Reply(From, CMD_REQUEST_GET_BLOCK_FROM, TPacket::CreatePacket(0, L).PacketBody);
-        ConnLog(From, "CMD_RESPONSE_GET_BLOCK_FROM: CMD_REQUEST_COUNT_BLOCK");
     } else {
-        Event(TEvents::nOnEndDownloadBlocks, Counts(L, C));
+        BatchNotApplied(From, B, L, C);
     }
 }
 
@@ -433,12 +439,8 @@ void THandlerCore::OnNewBlocks(IClient& From, TByteView ABytes, TByteView ABody)
             FParts.Net->SendAll(ABytes);
         else
             FParts.Net->SendAll(TPacket::CreatePacket(CMD_RESPONSE_COUNT_BLOCK, L).ToBytes());
-    } else if (B > L + 1) {
-        Event(TEvents::nOnStartDownalodBlocks, Counts(L, C));
-        Reply(From, CMD_REQUEST_GET_BLOCK_FROM, TPacket::CreatePacket(0, L).PacketBody);
-        ConnLog(From, "CMD_RESPONSE_GET_BLOCK_FROM: CMD_REQUEST_COUNT_BLOCK");
     } else {
-        Event(TEvents::nOnEndDownloadBlocks, Counts(L, C));
+        BatchNotApplied(From, B, L, C);
     }
 }
 
