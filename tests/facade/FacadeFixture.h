@@ -73,6 +73,10 @@ struct FacadeFixture : ChainFixture {
         t.TransferInfo.DirectTo = ATo;
         t.TransferInfo.Amount = AAmount;
         t.TransferInfo.TokenID = AToken;
+        return WriteTransfer(t, AVersion);
+    }
+    // The transfer as a block of AVersion (0 or 1); its number.
+    uint64_t WriteTransfer(const TTransferTrxV0& t, uint8_t AVersion) {
         if (AVersion == 1) {
             TTransferBlockV1 b(t, THash{});
             Write(*link.TransfersChain, b);

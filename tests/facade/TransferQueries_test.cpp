@@ -31,14 +31,7 @@ struct TransferQueriesTest : FacadeFixture {
         TTransferTrxV0 t;
         t.TransferInfo = {{}, platform::UnixSecondsNow() - 3600, from, to, amount, token};
         t.OwnerSign = sign;
-        if (version == 1) {
-            TTransferBlockV1 b(t, THash{});
-            Write(*link.TransfersChain, b);
-        } else {
-            TTransferBlockV0 b(t, THash{});
-            Write(*link.TransfersChain, b);
-        }
-        return link.TransfersChain->GetLastBlockID();
+        return WriteTransfer(t, version);
     }
     THash HashOf(uint64_t n) { return link.TransfersChain->GetBlock(n)->Header.CurrentHash; }
     int64_t TimeOf(uint64_t n) { return link.TransfersChain->GetBlock(n)->Header.UnixTime; }
