@@ -23,6 +23,7 @@
 #include "platform/Console.h"
 #include "support/NullClient.h"
 #include "support/NullHandler.h"
+#include "support/TestKeys.h"
 #include "wallet/WalletCore.h"
 
 // A consensus frame as it left the engine: wrapped into a peer packet.
@@ -242,22 +243,9 @@ public:
     std::atomic<int> startPackets{0};
 };
 
-// A generated key pair, made once per test program.
-struct TestKeys {
-    TPrivKey PrK;
-    TPubKey2 PbK;
-    TPrivateKey Private;  // the wallet's form
-    TPublicKey Public;    // the chain's form
-};
+// This node's keys, made once per test program.
 inline const TestKeys& OwnKeys() {
-    static const TestKeys keys = [] {
-        TestKeys k;
-        RSAGenerateKey(512, k.PrK.PrivKey);
-        k.PbK.GetPbK(k.PrK.PrivKey);
-        k.Private = TPrivateKey::FromBytes(k.PrK.ToBytes());
-        k.Public = TPublicKey::FromBytes(k.PbK.ToBytes());
-        return k;
-    }();
+    static const TestKeys keys = NewKeys();
     return keys;
 }
 

@@ -47,14 +47,7 @@ inline const TestKeys& PeerKeys(uint64_t AID) {
     static std::map<uint64_t, TestKeys> keys;
     std::lock_guard lock(mu);
     auto it = keys.find(AID);
-    if (it == keys.end()) {
-        TestKeys k;
-        RSAGenerateKey(512, k.PrK.PrivKey);
-        k.PbK.GetPbK(k.PrK.PrivKey);
-        k.Private = TPrivateKey::FromBytes(k.PrK.ToBytes());
-        k.Public = TPublicKey::FromBytes(k.PbK.ToBytes());
-        it = keys.emplace(AID, std::move(k)).first;
-    }
+    if (it == keys.end()) it = keys.emplace(AID, NewKeys()).first;
     return it->second;
 }
 

@@ -22,26 +22,17 @@
 #include "platform/MainQueue.h"
 #include "support/NullClient.h"
 #include "support/NullHandler.h"
+#include "support/TestKeys.h"
 #include "wallet/WalletCore.h"
 
 namespace {
 
 constexpr uint64_t Self = 5;
 
-struct Keys {
-    TPrivKey PrK;
-    TPubKey2 PbK;
-};
-
-const Keys& KeysOf(uint64_t AID) {
-    static std::map<uint64_t, Keys> keys = [] {
-        std::map<uint64_t, Keys> out;
-        for (uint64_t id : {Self, uint64_t{7}, uint64_t{9}}) {
-            Keys k;
-            RSAGenerateKey(512, k.PrK.PrivKey);
-            k.PbK.GetPbK(k.PrK.PrivKey);
-            out.emplace(id, std::move(k));
-        }
+const TestKeys& KeysOf(uint64_t AID) {
+    static std::map<uint64_t, TestKeys> keys = [] {
+        std::map<uint64_t, TestKeys> out;
+        for (uint64_t id : {Self, uint64_t{7}, uint64_t{9}}) out.emplace(id, NewKeys());
         return out;
     }();
     return keys.at(AID);
