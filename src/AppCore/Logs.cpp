@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/SysCall.h"
 
@@ -38,19 +39,79 @@ const char* TLogStateName(TLogStates s) {
     return "";
 }
 
+namespace {
+
+void AppendDigits(std::string& out, int value, int width) {
+    char buf[8];
+    for (int i = width - 1; i >= 0; --i) {
+        buf[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    out.append(buf, static_cast<size_t>(width));
+}
+
+// One open batch of this thread: the logger and its gathered lines. A slot
+// whose Log is null is free and keeps its buffer for the next batch.
+struct TBatchSlot {
+    TLogs* Log = nullptr;
+    std::string Text;
+};
+struct TBatchSlots {
+    std::vector<TBatchSlot> Slots;
+    ~TBatchSlots();
+};
+thread_local TBatchSlots tBatches;
+// Set once the thread has opened a batch, cleared when its slots go: a thread
+// that never batches, and loggers that close after the slots at thread or
+// program end, never touch them.
+thread_local bool tBatchesLive = false;
+TBatchSlots::~TBatchSlots() { tBatchesLive = false; }
+
+TBatchSlot* FindBatch(const TLogs* log) {
+    if (!tBatchesLive) return nullptr;
+    for (TBatchSlot& b : tBatches.Slots)
+        if (b.Log == log) return &b;
+    return nullptr;
+}
+
+}  // namespace
+
+void AppendLogLine(std::string& out, const platform::DateTime& utc, std::string_view NameProc, TLogStates State,
+                   std::string_view MsgHead, std::string_view Msg) {
+    // "[yyyy.mm.dd hh:nn:ss.zzz]["
+    out += '[';
+    if (utc.year >= 0 && utc.year <= 9999) {
+        AppendDigits(out, utc.year, 4);
+    } else {
+        out += platform::FormatDateTime(utc, "yyyy");
+    }
+    out += '.';
+    AppendDigits(out, utc.month, 2);
+    out += '.';
+    AppendDigits(out, utc.day, 2);
+    out += ' ';
+    AppendDigits(out, utc.hour, 2);
+    out += ':';
+    AppendDigits(out, utc.minute, 2);
+    out += ':';
+    AppendDigits(out, utc.second, 2);
+    out += '.';
+    AppendDigits(out, utc.millisecond, 3);
+    out += "][";
+    out += NameProc;
+    out += "][";
+    out += TLogStateName(State);
+    out += "][";
+    out += MsgHead;
+    out += Msg;
+    out += ']';
+}
+
 std::string FormatLogLine(const platform::DateTime& utc, std::string_view NameProc, TLogStates State,
                           std::string_view Msg) {
     std::string line;
     line.reserve(40 + NameProc.size() + Msg.size());
-    line += '[';
-    line += platform::FormatDateTime(utc, "yyyy.mm.dd hh:nn:ss.zzz");
-    line += "][";
-    line += NameProc;
-    line += "][";
-    line += TLogStateName(State);
-    line += "][";
-    line += Msg;
-    line += ']';
+    AppendLogLine(line, utc, NameProc, State, {}, Msg);
     return line;
 }
 
@@ -74,9 +135,17 @@ TLogs::TLogs(std::string_view AName, std::string_view APath) {
     if (!Create(AName, APath)) throw std::runtime_error("Cannot create log " + std::string(AName) + " in " + std::string(APath));
 }
 
-TLogs::~TLogs() { Close(); }
+TLogs::~TLogs() {
+    Close();
+    if (TBatchSlot* b = FindBatch(this)) b->Log = nullptr;
+}
 
 bool TLogs::Create(std::string_view AName, std::string_view APath) {
+    // Lines gathered before the move belong to the old file.
+    if (TBatchSlot* b = FindBatch(this); b && !b->Text.empty()) {
+        WriteRaw(b->Text);
+        b->Text.clear();
+    }
     std::lock_guard lock(cs);
     CloseFile();
     Name = std::string(AName);
@@ -94,6 +163,10 @@ bool TLogs::Create(std::string_view AName, std::string_view APath) {
 }
 
 void TLogs::Close() {
+    if (TBatchSlot* b = FindBatch(this); b && !b->Text.empty()) {
+        WriteRaw(b->Text);
+        b->Text.clear();
+    }
     std::lock_guard lock(cs);
     CloseFile();
     FPathName.clear();
@@ -133,31 +206,62 @@ std::string TLogs::GetName() const {
 }
 
 void TLogs::DoError(std::string_view NameProc, std::string_view Msg) {
-    if (!Active()) return;
-    DoLog(NameProc, TLogStates::lsError, std::string("Error: ").append(Msg));
+    DoLog(NameProc, TLogStates::lsError, "Error: ", Msg);
 }
 
 void TLogs::DoAlert(std::string_view NameProc, std::string_view Msg) {
-    if (!Active()) return;
-    DoLog(NameProc, TLogStates::lsAllert, std::string("Message: ").append(Msg));
+    DoLog(NameProc, TLogStates::lsAllert, "Message: ", Msg);
 }
 
 void TLogs::DoRequest(std::string_view NameProc, std::string_view ReqText) {
-    DoLog(NameProc, TLogStates::lsNormal, ReqText);
+    DoLog(NameProc, TLogStates::lsNormal, {}, ReqText);
 }
 
-void TLogs::DoNextStr() { WriteRaw("\r\n"); }
+void TLogs::DoNextStr() {
+    if (!Active()) return;
+    Emit("\r\n");
+}
 
-void TLogs::DoLog(std::string_view NameProc, TLogStates State, std::string_view Msg) {
+void TLogs::DoLog(std::string_view NameProc, TLogStates State, std::string_view MsgHead, std::string_view Msg) {
     if (!Active()) return;  // nothing to write to: not even composed
     try {
-        WriteRaw(FormatLogLine(platform::NowUtc(), NameProc, State, Msg) + "\r\n");
+        const platform::DateTime now = platform::NowUtc();
+        if (TBatchSlot* b = FindBatch(this)) {
+            const size_t before = b->Text.size();
+            try {
+                AppendLogLine(b->Text, now, NameProc, State, MsgHead, Msg);
+                b->Text += "\r\n";
+            } catch (...) {
+                b->Text.resize(before);  // never half a line
+                throw;
+            }
+            return;
+        }
+        // One buffer per thread, reused line after line.
+        thread_local std::string line;
+        line.clear();
+        AppendLogLine(line, now, NameProc, State, MsgHead, Msg);
+        line += "\r\n";
+        WriteRaw(line);
+        if (line.capacity() > (1u << 16)) std::string().swap(line);
     } catch (...) {
         // A line that cannot even be composed is dropped.
     }
 }
 
-void TLogs::WriteRaw(const std::string& text) {
+void TLogs::Emit(std::string_view text) {
+    if (TBatchSlot* b = FindBatch(this)) {
+        try {
+            b->Text += text;
+            return;
+        } catch (...) {
+            // No room to gather it: written on its own.
+        }
+    }
+    WriteRaw(text);
+}
+
+void TLogs::WriteRaw(std::string_view text) {
     std::lock_guard lock(cs);
     if (FPathName.find_first_not_of(' ') == std::string::npos) return;
     // The path must still name the open file; after the folder was moved aside or
@@ -173,4 +277,31 @@ void TLogs::WriteRaw(const std::string& text) {
     }
     // Disk full or similar: the line is dropped.
     platform::WriteAll(fd_, text.data(), text.size());
+}
+
+TLogBatch::TLogBatch(TLogs& ALog) {
+    if (FindBatch(&ALog)) return;  // joins the open one
+    try {
+        TBatchSlot* slot = FindBatch(nullptr);
+        if (!slot) {
+            slot = &tBatches.Slots.emplace_back();
+            tBatchesLive = true;
+        }
+        slot->Log = &ALog;
+        FLog = &ALog;
+    } catch (...) {
+        // No slot: the lines are written one by one.
+    }
+}
+
+TLogBatch::~TLogBatch() {
+    if (!FLog) return;
+    TBatchSlot* slot = FindBatch(FLog);
+    if (!slot) return;  // the logger went first
+    slot->Log = nullptr;
+    if (slot->Text.empty()) return;
+    FLog->WriteRaw(slot->Text);
+    slot->Text.clear();
+    // A burst far above the usual does not keep its memory.
+    if (slot->Text.capacity() > (1u << 20)) std::string().swap(slot->Text);
 }

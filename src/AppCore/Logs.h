@@ -19,6 +19,9 @@ const char* TLogStateName(TLogStates s);
 // The line without its line break, for the given UTC time.
 std::string FormatLogLine(const platform::DateTime& utc, std::string_view NameProc, TLogStates State,
                           std::string_view Msg);
+// The same line, with MsgHead and Msg as its message, appended to `out`.
+void AppendLogLine(std::string& out, const platform::DateTime& utc, std::string_view NameProc, TLogStates State,
+                   std::string_view MsgHead, std::string_view Msg);
 
 // Bytes that come from outside (block fields, peer data) made safe for a log
 // line: every byte outside printable ASCII becomes \xHH.
@@ -56,8 +59,11 @@ public:
     std::string GetName() const;
 
 private:
-    void DoLog(std::string_view NameProc, TLogStates State, std::string_view Msg);
-    void WriteRaw(const std::string& text);
+    friend class TLogBatch;
+    void DoLog(std::string_view NameProc, TLogStates State, std::string_view MsgHead, std::string_view Msg);
+    // Appends the text to this thread's batch for the logger, or writes it.
+    void Emit(std::string_view text);
+    void WriteRaw(std::string_view text);
     // Opens FPathName for appending, creating folder and file; needs cs.
     bool OpenFile();
     void CloseFile();
@@ -72,6 +78,24 @@ private:
     ino_t ino_ = 0;
     // FPathName is set: lines are composed only then.
     std::atomic<bool> active_{false};
+};
+
+// While it lives, the lines its thread gives ALog are gathered and written
+// with one file check and one write when it ends, or before ALog closes or
+// moves. Each line keeps its text and time, and the thread's lines keep their
+// order; another thread's lines go before or after the gathered ones, never
+// among them. A batch for a logger that already has one on this thread joins
+// it. A logger that closes, moves or goes while its batch lives writes what
+// was gathered first.
+class TLogBatch {
+public:
+    explicit TLogBatch(TLogs& ALog);
+    ~TLogBatch();
+    TLogBatch(const TLogBatch&) = delete;
+    TLogBatch& operator=(const TLogBatch&) = delete;
+
+private:
+    TLogs* FLog = nullptr;  // null when joined to an outer batch
 };
 
 // The shared loggers. The application core points them at their files; before

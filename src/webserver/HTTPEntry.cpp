@@ -8,6 +8,9 @@
 void AnswerHTTPRequest(const std::shared_ptr<IClient>& From, TByteView ABytes, IDataSource& ASource, uint64_t ACount,
                        TLogs& AHandlerLog) {
     constexpr std::string_view kProc = "THandlerCore.HandleReceiveHTTPData";
+    // A request's lines reach each file with one write, once it is answered.
+    const TLogBatch handlerLines(AHandlerLog);
+    const TLogBatch webLines(WebServerLog);
     const std::string who = "Count: " + std::to_string(ACount) + " GetIP: " + (From ? From->GetIP() : std::string());
     try {
         AHandlerLog.DoAlert(kProc, who);

@@ -4,7 +4,9 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "AppCore/Logs.h"
 #include "support/TempFolder.h"
@@ -107,6 +109,77 @@ TEST_F(LogsTest, ThreadsWriteWholeLines) {
         want.insert("b" + std::to_string(i));
     }
     EXPECT_EQ(seen, want);
+}
+
+// Lines of "[time][T][lsAllert][Message: X]" CR LF: the X of each, in order.
+std::vector<std::string> Messages(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t at = line.find("[Message: ");
+        out.push_back(at == std::string::npos || line.size() < at + 12 ? "?" + line
+                                                                        : line.substr(at + 10, line.size() - at - 12));
+    }
+    return out;
+}
+
+TEST_F(LogsTest, BatchWritesItsLinesTogetherAtItsEnd) {
+    TLogs log("Batch", dir.string());
+    const fs::path file = dir / "Batch.log";
+    log.DoAlert("T", "before");
+    {
+        const TLogBatch batch(log);
+        log.DoAlert("T", "one");
+        {
+            const TLogBatch inner(log);  // joins the outer batch
+            log.DoAlert("T", "two");
+        }
+        log.DoNextStr();
+        EXPECT_EQ(Messages(ReadFileText(file)), std::vector<std::string>({"before"}));
+        // Another thread's line is written at once, before the gathered ones.
+        std::thread([&] { log.DoAlert("T", "other"); }).join();
+        log.DoAlert("T", "three");
+    }
+    log.DoAlert("T", "after");
+    const std::string text = ReadFileText(file);
+    EXPECT_EQ(Messages(text), std::vector<std::string>({"before", "other", "one", "two", "?\r", "three", "after"}));
+    EXPECT_EQ(text.find("\r\n\r\n["), text.find("[Message: two]") + 14);
+}
+
+TEST_F(LogsTest, BatchFollowsItsLoggerWhenTheFolderGoesOrTheLoggerMoves) {
+    const fs::path moved = tmp.path / "moved";
+    TLogs log("Batch", dir.string());
+    {
+        const TLogBatch batch(log);
+        log.DoAlert("T", "gathered");
+        fs::remove_all(dir);
+    }
+    // Written where the path points when the batch ends: made again.
+    EXPECT_EQ(Messages(ReadFileText(dir / "Batch.log")), std::vector<std::string>({"gathered"}));
+    {
+        const TLogBatch batch(log);
+        log.DoAlert("T", "old place");
+        ASSERT_TRUE(log.Create("Batch", moved.string()));
+        log.DoAlert("T", "new place");
+    }
+    EXPECT_EQ(Messages(ReadFileText(dir / "Batch.log")), std::vector<std::string>({"gathered", "old place"}));
+    EXPECT_EQ(Messages(ReadFileText(moved / "Batch.log")), std::vector<std::string>({"new place"}));
+    {
+        // A logger that closes or goes inside a batch writes what it gathered.
+        const TLogBatch batch(log);
+        log.DoAlert("T", "closing");
+        log.Close();
+        log.DoAlert("T", "closed");
+    }
+    EXPECT_EQ(Messages(ReadFileText(moved / "Batch.log")), std::vector<std::string>({"new place", "closing"}));
+    {
+        auto inner = std::make_unique<TLogs>("Inner", dir.string());
+        const TLogBatch batch(*inner);
+        inner->DoAlert("T", "last");
+        inner.reset();
+    }
+    EXPECT_EQ(Messages(ReadFileText(dir / "Inner.log")), std::vector<std::string>({"last"}));
 }
 
 TEST(LogEscape, OutsideBytes) {
