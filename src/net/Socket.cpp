@@ -117,6 +117,11 @@ void TSocket::ShutdownSend() {
     if (!closed_) ::shutdown(fd_, SHUT_WR);
 }
 
+void TSocket::HoldPartialSegments() {
+    const int on = 1;
+    ::setsockopt(fd_, IPPROTO_TCP, TCP_CORK, &on, sizeof on);
+}
+
 TSocket::TSendResult TSocket::Send(TByteView AHead, TByteView ABody, TClock::time_point ADeadline) {
     TSendResult r;
     iovec iov[2] = {{const_cast<uint8_t*>(AHead.data()), AHead.size()},

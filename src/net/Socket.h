@@ -43,6 +43,10 @@ public:
     // Ends this side's sending after what was sent (the peer reads it, then
     // the end) and keeps receiving; the socket stays open.
     void ShutdownSend();
+    // Holds a send's last partial segment back until more bytes or the end
+    // of sending follow (at most 200 ms, the system's limit), so that an
+    // answer and its end leave together.
+    void HoldPartialSegments();
 
     // The peer's address and port, read when the socket was made.
     const std::string& RemoteIP() const { return remoteIP_; }

@@ -14,7 +14,10 @@ THTTPConnectedClient::THTTPConnectedClient(int32_t AConnectID, std::shared_ptr<T
     : TConnectedClient(AConnectID, ASocket),
       FTimeouts(ATimeouts),
       FRequestTimer(ASocket->Pool()->Context()),
-      FDrainTimer(ASocket->Pool()->Context()) {}
+      FDrainTimer(ASocket->Pool()->Context()) {
+    // The answer goes out with the end of sending that always follows it.
+    ASocket->HoldPartialSegments();
+}
 
 THTTPConnectedClient::~THTTPConnectedClient() = default;
 

@@ -4,12 +4,19 @@
 
 #include "AppCore/Paths.h"
 
+namespace {
+constexpr size_t kHTTPWorkers = 2;
+}  // namespace
+
 TWebServer::TWebServer(std::shared_ptr<IBaseHandler> AHandler, THTTPConnectedClient::TTimeouts ATimeouts)
     : FHandler(std::move(AHandler)), FTable(std::make_shared<TTable>()) {
     try {
         if (const auto paths = Paths.load()) Log.Create("WebServer", paths->GetPathLog());
         FTable->Handler = FHandler;
-        FPool = TWorkerPool::Create();
+        // The listener's completions never wait long (a request goes to the
+        // main thread, which sends the answer), so a small pool of a fixed size
+        // serves them: more threads would only wake one another.
+        FPool = TWorkerPool::Create(kHTTPWorkers, kHTTPWorkers);
         FServer = std::make_unique<THTTPServer>(FPool, ATimeouts);
         FServer->FHTTPAcceptHandle = [this](const std::shared_ptr<THTTPConnectedClient>& c) { AcceptHandle(c); };
         FServer->FNewConnectHandle = [handler = FHandler](const std::string& ip) {
