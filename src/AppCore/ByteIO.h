@@ -39,6 +39,8 @@ class ByteWriter {
 public:
     ByteWriter() = default;
     explicit ByteWriter(size_t reserve) { buf_.reserve(reserve); }
+    // Writes into `reuse`, emptied first, so that its storage serves again.
+    explicit ByteWriter(TBytes&& reuse) : buf_(std::move(reuse)) { buf_.clear(); }
 
     template <class T>
         requires std::is_integral_v<T> || std::is_enum_v<T>
@@ -180,10 +182,17 @@ TBytes BytesThenRecord(TByteView head, const T& record) {
     return w.Take();
 }
 
-// Writes a record that lists its fields into a new byte array.
+// A record that declares its byte size as a static constant Size.
+template <class T>
+concept StaticSized = requires { &T::Size; } && !std::is_member_pointer_v<decltype(&T::Size)> &&
+                      std::is_integral_v<std::remove_cvref_t<decltype(T::Size)>>;
+
+// Writes a record that lists its fields into a new byte array, allocated once
+// when the record declares its Size.
 template <class T>
 TBytes ToBytesOf(const T& t) {
     ByteWriter w;
+    if constexpr (StaticSized<T>) w = ByteWriter(T::Size);
     w.Put(t);
     return w.Take();
 }

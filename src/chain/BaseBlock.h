@@ -24,6 +24,8 @@ public:
     virtual uint64_t GetSizeBlock() const = 0;
     // The image: header bytes then record bytes.
     virtual TBytes GetData() const = 0;
+    // The image into AImage, whose storage is used again when it suffices.
+    virtual void GetDataInto(TBytes& AImage) const { AImage = GetData(); }
     // The record bytes alone: what the block hash covers.
     virtual TBytes GetDataWithoutHeader() const = 0;
     // The header bytes; only the transfer kind provides it, every other kind

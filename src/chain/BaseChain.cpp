@@ -200,8 +200,9 @@ bool TBaseChain::StoreBlock(TByteView data, const THeader& AHeader, const char* 
 
 bool TBaseChain::WriteApprovedBlock(const TBaseBlock& ABlock) {
     try {
-        if (!OfChainKind(ABlock.GetHeader(), "WriteApprovedBlock")) return false;
-        return StoreBlock(ABlock.GetData(), ABlock.GetHeader(), "WriteApprovedBlock");
+        if (!OfChainKind(ABlock.Header, "WriteApprovedBlock")) return false;
+        ABlock.GetDataInto(FImage);
+        return StoreBlock(FImage, ABlock.Header, "WriteApprovedBlock");
     } catch (const std::exception& e) {
         BlockChainLogs.DoError(Label("WriteApprovedBlock"), e.what());
         return false;

@@ -177,6 +177,8 @@ protected:
     TPendingImages Cache;
 
 private:
+    // The image of the block being written, kept for its storage.
+    TBytes FImage;
     // Empty storage for the cache once its run is taken (guarded by cs).
     TPendingImages FSpareCache;
     // False (logged under `operation`) when the header is not of this

@@ -396,17 +396,26 @@ bool TChainFile::CheckFileSize(uint64_t& size) const {
     return size <= kCheckedSizeLimit;
 }
 
-void TChainFile::OverwriteImage(int64_t AIndex, TByteView AData) {
+void TChainFile::OverwriteImages(int64_t AFirst, size_t ACount, TByteView AData) {
     std::lock_guard lock(criticalSection);
     TIndexData rec;
-    if (!FIndexFile->TryRead(AIndex, rec))
-        throw std::runtime_error("block " + std::to_string(AIndex) + " is not in the index of " + FPath);
-    const auto start = static_cast<uint64_t>(rec.StartByte);
-    if (AData.size() != rec.Size)
-        throw std::runtime_error(std::to_string(AData.size()) + " bytes cannot replace image " +
-                                 std::to_string(AIndex) + " of " + std::to_string(rec.Size) + " bytes in " + FPath);
-    if (rec.StartByte < 0 || start > FDataSize || rec.Size > FDataSize - start)
-        throw std::runtime_error(FPath + ": image " + std::to_string(AIndex) + " lies outside the data file");
+    uint64_t start = 0, size = 0;
+    for (size_t k = 0; k < ACount; ++k) {
+        const int64_t index = AFirst + static_cast<int64_t>(k);
+        if (index < 0 || !FIndexFile->TryRead(index, rec))
+            throw std::runtime_error("block " + std::to_string(index) + " is not in the index of " + FPath);
+        if (k == 0) start = static_cast<uint64_t>(rec.StartByte);
+        if (rec.StartByte < 0 || static_cast<uint64_t>(rec.StartByte) != start + size)
+            throw std::runtime_error(FPath + ": image " + std::to_string(index) + " does not follow the one before it");
+        size += rec.Size;
+    }
+    if (AData.size() != size)
+        throw std::runtime_error(std::to_string(AData.size()) + " bytes cannot replace " + std::to_string(ACount) +
+                                 " images from " + std::to_string(AFirst) + " of " + std::to_string(size) +
+                                 " bytes in " + FPath);
+    if (ACount == 0) return;
+    if (start > FDataSize || size > FDataSize - start)
+        throw std::runtime_error(FPath + ": image " + std::to_string(AFirst) + " lies outside the data file");
     const size_t n = AData.size();
     if (start < FWritten) {
         FChainFile.WriteAt(start, AData.data(), static_cast<size_t>(std::min<uint64_t>(n, FWritten - start)));
@@ -421,9 +430,9 @@ void TChainFile::OverwriteImage(int64_t AIndex, TByteView AData) {
 
 TFastIndexFile::TFastIndexFile(const std::string& APath, TByteView Data) : TChainFile(APath, Data, "TFastIndexFile") {}
 
-bool TFastIndexFile::Rewrite(int64_t AIndex, TByteView AData) {
+bool TFastIndexFile::Rewrite(int64_t AFirst, size_t ACount, TByteView AData) {
     try {
-        OverwriteImage(AIndex, AData);
+        OverwriteImages(AFirst, ACount, AData);
         return true;
     } catch (const std::exception& e) {
         BlockChainLogs.DoError(Label("Rewrite"), e.what());

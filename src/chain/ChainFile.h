@@ -80,9 +80,10 @@ protected:
     TChainFile(const std::string& APath, TByteView Data, std::string AClassName);
     // The log label of an operation: the class name, "." and the name.
     std::string Label(const char* operation) const;
-    // Writes `AData` over the stored bytes of image `AIndex`; AData must have
-    // the image's length. Throws on failure.
-    void OverwriteImage(int64_t AIndex, TByteView AData);
+    // Writes `AData` over the stored bytes of images AFirst to AFirst +
+    // ACount - 1, which lie back to back; AData must have their length
+    // together. Throws on failure.
+    void OverwriteImages(int64_t AFirst, size_t ACount, TByteView AData);
 
     const std::string FClassName;
 
@@ -127,5 +128,8 @@ public:
     // Writes AData over image AIndex; AData must have the image's length.
     // False, with a logged error, when it cannot. The bytes reach the disk with
     // the next Flush.
-    bool Rewrite(int64_t AIndex, TByteView AData);
+    bool Rewrite(int64_t AIndex, TByteView AData) { return Rewrite(AIndex, 1, AData); }
+    // Writes AData over images AFirst to AFirst + ACount - 1 at once, as
+    // Rewrite of each in turn would.
+    bool Rewrite(int64_t AFirst, size_t ACount, TByteView AData);
 };

@@ -13,6 +13,8 @@
 namespace {
 
 constexpr const char* kClass = "TFastIndexBalances";
+// The most records a checkpoint rewrites with one write.
+constexpr size_t kRunLimit = 4096;
 
 // The state file: the transfer block the balances include, and whether the
 // flush that wrote them finished.
@@ -165,16 +167,13 @@ TBytes TFastIndexBalances::GetAllBalances(uint64_t AAccountID) const {
     return w.Take();
 }
 
-void TFastIndexBalances::UpdateBalance(const TBalancesIndex& rec) {
-    const uint32_t* found = ByPair.Find(TPair{rec.AccountID, rec.TokenID});
-    if (!found) return;
-    const uint32_t pos = *found;
+void TFastIndexBalances::UpdateBalance(uint32_t pos, uint64_t balance) {
     // Room first, then the change: nothing can fail halfway.
     ReserveOneMore(Undo);
     const bool markDirty = pos < FStored && !IsDirty[pos];
     if (markDirty) ReserveOneMore(Dirty);
     Undo.push_back({pos, false, static_cast<bool>(IsDirty[pos]), Balances[pos].Balance});
-    Balances[pos].Balance = rec.Balance;
+    Balances[pos].Balance = balance;
     if (markDirty) {
         IsDirty[pos] = true;
         Dirty.push_back(pos);
@@ -204,7 +203,7 @@ bool TFastIndexBalances::Change(uint64_t AAccountID, uint64_t ATokenID, uint64_t
     const TBalancesIndex* rec = Find(AAccountID, ATokenID);
     const TStep step = Apply(rec != nullptr, rec ? rec->Balance : 0, ATokenID, ABalance, Plus);
     if (rec) {
-        UpdateBalance(TBalancesIndex{AAccountID, ATokenID, step.Value});
+        UpdateBalance(static_cast<uint32_t>(rec - Balances.data()), step.Value);
     } else if (step.Exists) {
         ReserveOneMore(Undo);
         Add(TBalancesIndex{AAccountID, ATokenID, step.Value});
@@ -283,7 +282,17 @@ bool TFastIndexBalances::WriteFiles() {
         if (!Store.Rewrite(0, ToBytesOf(Balances[0]))) return false;
     }
     bool ok = true;
-    for (uint32_t pos : Dirty) ok = Store.Rewrite(pos, ToBytesOf(Balances[pos])) && ok;
+    // Runs of neighbouring records are written with one call each. No batch
+    // is open here, so the order of Dirty no longer serves an undo.
+    std::sort(Dirty.begin(), Dirty.end());
+    for (size_t i = 0; i < Dirty.size();) {
+        size_t end = i + 1;
+        while (end < Dirty.size() && end - i < kRunLimit && Dirty[end] == Dirty[end - 1] + 1) ++end;
+        ByteWriter run((end - i) * TBalancesIndex::Size);
+        for (size_t k = i; k < end; ++k) run.Put(Balances[Dirty[k]]);
+        ok = Store.RewriteRun(Dirty[i], run.Bytes()) && ok;
+        i = end;
+    }
     for (size_t i = FStored; ok && i < Balances.size(); ++i) ok = Store.Append(ToBytesOf(Balances[i]));
     if (!ok) Store.DropPending();
     ok = ok && Store.Sync();

@@ -107,9 +107,9 @@ private:
     void RemoveLast();
     void Load();
     const TBalancesIndex* Find(uint64_t AAccountID, uint64_t ATokenID) const;
-    // Gives the pair's first record the balance of `rec` and marks its image
-    // for rewriting at the next checkpoint.
-    void UpdateBalance(const TBalancesIndex& rec);
+    // Gives record `pos` (a pair's first record) a new balance and marks its
+    // image for rewriting at the next checkpoint.
+    void UpdateBalance(uint32_t pos, uint64_t balance);
     bool WriteFiles();
     // SetData and RollbackTo with the lock held.
     bool Change(uint64_t AAccountID, uint64_t ATokenID, uint64_t ABalance, bool Plus);

@@ -70,6 +70,20 @@ bool TFastIndexStore::Rewrite(uint64_t pos, TByteView record) {
     return FRewriteFile->Rewrite(static_cast<int64_t>(pos), Image(record));
 }
 
+bool TFastIndexStore::RewriteRun(uint64_t first, TByteView records) {
+    const size_t count = FRecordSize == 0 ? 0 : records.size() / FRecordSize;
+    if (!FRewriteFile || count * FRecordSize != records.size() || first > static_cast<uint64_t>(INT32_MAX) ||
+        count > static_cast<uint64_t>(INT32_MAX) - first)
+        return false;
+    const THeader h = ImageHeader();
+    ByteWriter w(count * (THeader::Size + FRecordSize));
+    for (size_t k = 0; k < count; ++k) {
+        w.Put(h);
+        w.PutBytes(records.subspan(k * FRecordSize, FRecordSize));
+    }
+    return FRewriteFile->Rewrite(static_cast<int64_t>(first), count, w.Bytes());
+}
+
 void TFastIndexStore::Reset() {
     FRewriteFile = nullptr;
     ChainFile->DropPending();

@@ -49,6 +49,9 @@ public:
     bool Append(TByteView record);
     // Overwrites the record of image `pos` in place (rewritable files only).
     bool Rewrite(uint64_t pos, TByteView record);
+    // Overwrites the records of images `first` on in place, as many as
+    // `records` holds back to back, with one write.
+    bool RewriteRun(uint64_t first, TByteView records);
     // Puts every append and rewrite on the disk, and the index file too.
     // When the data cannot be put on the disk the appends since the last
     // Sync are dropped (rewrites in place cannot be taken back).

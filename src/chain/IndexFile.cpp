@@ -38,6 +38,7 @@ void TIndexFile::CreateNewFile() {
         throw std::runtime_error("TIndexFile.CreateNewFile ERROR: " + std::string(e.what()));
     }
     FRecords.clear();
+    FCount = 0;
     FCommitted = 0;
 }
 
@@ -62,17 +63,12 @@ void TIndexFile::Load() {
         pos += n;
     }
     FCommitted = FSynced = FRecords.size();
+    FCount = FRecords.size();
 }
 
-int64_t TIndexFile::GetLastBlock() const {
-    std::lock_guard lock(criticalSection);
-    return static_cast<int64_t>(FRecords.size()) - 1;
-}
+int64_t TIndexFile::GetLastBlock() const { return static_cast<int64_t>(FCount.load()) - 1; }
 
-size_t TIndexFile::Count() const {
-    std::lock_guard lock(criticalSection);
-    return FRecords.size();
-}
+size_t TIndexFile::Count() const { return FCount.load(); }
 
 bool TIndexFile::TryRead(int64_t from, TIndexData& Data) const {
     std::lock_guard lock(criticalSection);
@@ -86,12 +82,14 @@ bool TIndexFile::TryRead(int64_t from, TIndexData& Data) const {
 void TIndexFile::TryWrite(const TIndexData& Data) {
     std::lock_guard lock(criticalSection);
     FRecords.push_back(Data);
+    FCount = FRecords.size();
 }
 
 void TIndexFile::KeepFirst(size_t count) {
     std::lock_guard lock(criticalSection);
     if (count >= FRecords.size()) return;
     FRecords.resize(count);
+    FCount = count;
     if (count < FCommitted) {
         FCommitted = count;
         FSynced = std::min(FSynced, count);

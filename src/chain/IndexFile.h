@@ -8,6 +8,7 @@
 // the chain file takes again from its images when it opens.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -70,6 +71,8 @@ private:
     platform::File FIndexFile;
     // Every record of the index; FRecords[0, FCommitted) are in the file.
     std::vector<TIndexData> FRecords;
+    // FRecords.size(), readable without the lock.
+    std::atomic<size_t> FCount{0};
     size_t FCommitted = 0;
     // FRecords[0, FSynced) are on the disk.
     size_t FSynced = 0;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 
 #include "chain/BaseBlock.h"
 #include "platform/Clock.h"
@@ -32,10 +33,17 @@ public:
 
     uint64_t GetSizeBlock() const override { return ImageSize; }
     TBytes GetData() const override {
-        ByteWriter w(ImageSize);
+        TBytes image;
+        GetDataInto(image);
+        return image;
+    }
+    void GetDataInto(TBytes& AImage) const override {
+        ByteWriter w(std::move(AImage));
         w.Put(Header);
-        w.PutBytes(Trx.ToBytes());
-        return w.Take();
+        w.Put(Trx);
+        AImage = w.Take();
+        // The field lists must add up to the declared sizes.
+        if (AImage.size() != ImageSize) throw std::logic_error("block fields do not add up to the image size");
     }
     TBytes GetDataWithoutHeader() const override { return Trx.ToBytes(); }
     bool SetData(TByteView AData) override {

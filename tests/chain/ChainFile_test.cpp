@@ -320,6 +320,33 @@ TEST_F(ChainFileTest, RewriteReplacesAnImageInPlace) {
     }
 }
 
+TEST_F(ChainFileTest, RewriteOfARunSpansTheFileAndTheBuffer) {
+    const std::string fast = ChainFile("Balances");
+    TBytes run;
+    for (uint8_t b : {0xA1, 0xA2, 0xA3}) {
+        const TBytes image(kImage, b);
+        run.insert(run.end(), image.begin(), image.end());
+    }
+    {
+        TFastIndexFile f(fast, Image(0));
+        for (uint64_t n = 1; n <= 4; ++n) ASSERT_TRUE(f.TryWrite(Image(n), HeaderOf(Image(n))));
+        ASSERT_TRUE(f.Flush());
+        ASSERT_TRUE(f.TryWrite(Image(5), HeaderOf(Image(5))));
+        // Images 3 and 4 are in the file, image 5 still in the buffer.
+        EXPECT_TRUE(f.Rewrite(3, 3, run));
+        EXPECT_FALSE(f.Rewrite(4, 3, run));  // image 6 does not exist
+        EXPECT_FALSE(f.Rewrite(1, 2, run));  // three images' bytes for two
+        EXPECT_TRUE(f.Rewrite(1, 0, {}));
+    }
+    TFastIndexFile f(fast, Image(0));
+    TBytes data;
+    ASSERT_EQ(f.GetLastBlockNumber(), 5u);
+    for (uint64_t n = 0; n <= 5; ++n) {
+        ASSERT_TRUE(f.TryRead(static_cast<int64_t>(n), data));
+        EXPECT_EQ(data, n < 3 ? Image(n) : TBytes(kImage, static_cast<uint8_t>(0xA1 + n - 3))) << n;
+    }
+}
+
 TEST_F(ChainFileTest, MissingFolderFailsCreation) {
     EXPECT_THROW(TChainFile(ChainFile("no/such/folder/MainChain"), Image(0)), std::runtime_error);
 }

@@ -388,3 +388,35 @@ TEST(FlatMap, FirstValueOfAKeyWinsThroughGrowth) {
     m.Clear();
     EXPECT_EQ(m.Find(0), nullptr);
 }
+
+TEST(FastIndexBalances, CheckpointRewritesScatteredAndNeighbouringRecords) {
+    TempFolder dir;
+    std::vector<TBalancesIndex> committed;
+    {
+        TFastIndexBalances b("TransfersChain", dir.path.string());
+        for (uint64_t account = 1; account <= 10; ++account) b.SetData(account, 1, 100, true);
+        b.Commit();
+        ASSERT_TRUE(b.Checkpoint(1));
+        // Stored records changed out of order: records 2 to 4 side by side,
+        // 7 and 9 alone, 3 twice.
+        for (uint64_t account : {7, 3, 2, 9, 4, 3}) b.SetData(account, 1, account, false);
+        b.Commit();
+        ASSERT_TRUE(b.Checkpoint(2));
+        committed = b.Entries();
+
+        // A later batch marks records again and is taken back.
+        const size_t mark = b.Mark();
+        for (uint64_t account : {5, 2, 6}) b.SetData(account, 1, 1, true);
+        b.RollbackTo(mark);
+        EXPECT_EQ(b.Entries(), committed);
+        b.SetData(8, 1, 1, true);
+        b.Commit();
+        committed = b.Entries();
+        ASSERT_TRUE(b.Checkpoint(3));
+    }
+    TFastIndexBalances b("TransfersChain", dir.path.string());
+    EXPECT_EQ(b.Entries(), committed);
+    EXPECT_EQ(b.GetBalance(3, 1), 94u);
+    EXPECT_EQ(b.GetBalance(8, 1), 101u);
+    EXPECT_EQ(b.AppliedThrough(), std::optional<uint64_t>(3));
+}
