@@ -7,7 +7,7 @@
 
 #include "AppCore/Logs.h"
 
-inline bool LogActive(const TLogs& log) { return !log.LogsPath().empty(); }
+inline bool LogActive(const TLogs& log) { return log.Active(); }
 
 // "hh:nn:ss.zzz" of a monotonic interval.
 std::string IntervalText(std::chrono::steady_clock::duration d);
