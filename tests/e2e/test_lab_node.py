@@ -142,6 +142,81 @@ class LabNode(unittest.TestCase):
         found = [l for l in tail if l.startswith(b"TAppCore.Destroy")]
         self.assertEqual(found, DESTROY_LINES)
 
+    def create_wallet(self, node, password):
+        """createwallet as the README types it: the address at once, then, once
+        accepted, the address again and its 47 words. Gives the address."""
+        since = len(node.lines())
+        line = node.command("createwallet -p " + password, b"Trying create your wallet: ")
+        address = line.split(b"Trying create your wallet: ", 1)[1].strip().decode()
+        self.assertTrue(address)
+        node.wait_for(b"System: Ok. Your Wallet " + address.encode() + b" accepted.")
+        i = node.wait_for(b"System: Your 47 words. Please Save him.", since)
+        words_line = node.lines()[i]
+        words = words_line.split(b"Please Save him.", 1)[1].split()
+        self.assertEqual(len(words), 47, words_line)
+        return address
+
+    def balance(self, node, symbol, want):
+        """getbalance until it shows `want` (an approval may still be under way)."""
+        end = time.monotonic() + WAIT
+        prefix = b"System: Your " + symbol.encode() + b" token balance is "
+        while True:
+            line = node.command("getbalance -t " + symbol, prefix)
+            shown = line.split(prefix, 1)[1].strip()
+            if shown == want.encode() or time.monotonic() > end:
+                self.assertEqual(shown, want.encode(), line)
+                return
+            time.sleep(0.5)
+
+    def check_chain(self, node):
+        """checkbc: the progress line ends at 100% of the main chain's blocks."""
+        since = len(node.lines())
+        node.send("checkbc")
+        # Earlier progress steps may share the line, each ended by a carriage return.
+        done = re.compile(rb"CheckBlocks: (\d{4,})/\1 100%")
+        end = time.monotonic() + WAIT
+        while True:
+            found = [m for l in node.lines()[since:] for m in [done.search(l)] if m]
+            if found:
+                return int(found[0].group(1))
+            self.assertLess(time.monotonic(), end, node.lines()[since:])
+            time.sleep(0.1)
+
+    def test_readme_words(self):
+        """The README's lab session, typed as written, and a restart after it."""
+        node = self.started()
+        addr1 = self.create_wallet(node, "PW1")
+        addr2 = self.create_wallet(node, "PW2")
+        self.assertNotEqual(addr1, addr2)
+        node.command("openwallet -wa %s -p PW1" % addr1, b"Wallet " + addr1.encode() + b" successful open")
+        # Each is answered at once, then accepted once written and registered.
+        since = len(node.lines())
+        node.command("createtoken -n Tevro -sn TVRC -d 8 -v 1000000", b"Trying create your Token. OwnerSign: ")
+        node.wait_for(b"System: Ok. Your Token accepted.", since)
+        self.balance(node, "TVRC", "1000000")
+        since = len(node.lines())
+        node.command("createtransfer -t TVRC -to %s -v 25" % addr2, b"Trying create your Transfer. OwnerSign: ")
+        node.wait_for(b"System: Ok. Your Transfer accepted.", since)
+        node.command("openwallet -wa %s -p PW2" % addr2, b"Wallet " + addr2.encode() + b" successful open")
+        self.balance(node, "TVRC", "25")
+        blocks = self.check_chain(node)
+        # Two registrations, the token, its issue and the transfer.
+        self.assertEqual(blocks, 5, node.lines()[-12:])
+        since = len(node.lines())
+        self.assert_quit(node)
+        # The node's link to itself is lost once, and reported once.
+        self.assertEqual(sum(b"Disconnect  IDNode: 0" in l for l in node.lines()[since:]), 1)
+
+        # The next start finds the chain, checks it whole, and keeps the balances.
+        again = self.start()
+        again.wait_for(b"System: Congratulations, you have all blocks: %d" % blocks)
+        again.wait_for(b"CheckBlocks: %04d/%04d 100%%" % (blocks, blocks))
+        again.wait_for(PROMPT)
+        again.command("openwallet -wa %s -p PW2" % addr2, b"Wallet " + addr2.encode() + b" successful open")
+        self.balance(again, "TVRC", "25")
+        self.assertEqual(self.check_chain(again), blocks)
+        self.assert_quit(again)
+
     def test_start_answers_and_quit_in_order(self):
         node = self.started()
         lines = node.lines()
