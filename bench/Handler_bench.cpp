@@ -23,7 +23,8 @@ namespace {
 constexpr uint64_t kMainBlocks = 5000;
 constexpr int kTransfers = 1000;
 
-// A connection that takes every packet.
+// A connection that takes every packet and, like a connection whose log is
+// off, writes no log lines.
 class Sink : public TNullClient {
 public:
     explicit Sink(bool AMain) : main(AMain) {}
@@ -33,6 +34,7 @@ public:
         bytes += AData.size();
         return static_cast<int32_t>(AData.size() + 4);
     }
+    bool Logging() const override { return false; }
     std::string GetIP() const override { return "10.0.0.1"; }
     uint16_t GetPort() const override { return 1; }
     const bool main;
@@ -209,5 +211,6 @@ void BM_Handler_IntakeOnly(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_Handler_IntakeOnly)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 
 }  // namespace

@@ -288,6 +288,8 @@ std::string THandlerCore::ConnTag(const IClient* From) {
 std::string THandlerCore::Proc(std::string_view AName) const { return std::string(ClassName) + "." + std::string(AName); }
 
 void THandlerCore::ConnLog(IClient& From, std::string_view AMsg, std::string_view AProc) {
+    // A connection whose log writes nothing gets no line composed.
+    if (!From.Logging()) return;
     const std::string tags = CountTag() + ConnTag(&From);
     try {
         From.DoLog(Proc(AProc), tags + std::string(AMsg));

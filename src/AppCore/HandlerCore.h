@@ -221,6 +221,10 @@ private:
 
     // ---- Log helpers ---------------------------------------------------------
     std::string CountTag() const;
+    // The procedure name of the receive path's lines.
+    static const std::string& ReceiveProc();
+    // What the receive log writes of packet number ACount from From.
+    static TReceiveNote ReceiveNote(const IClient& From, uint64_t ACount, size_t ASize, uint8_t AType);
     static std::string ConnTag(const IClient* From);
     std::string Proc(std::string_view AName) const;
     // A line in the connection's log: the count tag, the connection tag, the text.
@@ -235,7 +239,7 @@ private:
     THandlerTimings FTimings;
     TLogs FLog;
     // The receive path's two lines per packet.
-    TDeferredLog FReceiveLog{FLog};
+    TDeferredLog FReceiveLog{FLog, ReceiveProc()};
     std::mutex FCSCheckBC;
     std::atomic<uint64_t> FCountReceiveTCPData{0};
     std::atomic<uint64_t> FCountReceiveHTTPData{0};

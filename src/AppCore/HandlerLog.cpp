@@ -1,6 +1,10 @@
 #include "AppCore/HandlerLog.h"
 
-TDeferredLog::TDeferredLog(TLogs& ALog) : FLog(ALog) {
+#include <utility>
+
+#include "AppCore/PacketCodes.h"
+
+TDeferredLog::TDeferredLog(TLogs& ALog, std::string_view AProc) : FLog(ALog), FProc(AProc) {
     FWriter = std::jthread([this](std::stop_token AStop) { Run(AStop); });
 }
 
@@ -11,30 +15,52 @@ TDeferredLog::~TDeferredLog() {
     WriteQueued(FQueue);
 }
 
-void TDeferredLog::DoAlert(std::string_view AProc, std::string AMsg) {
+void TDeferredLog::DoReceive(TReceiveNote ANote) {
     bool wasEmpty;
     {
         std::lock_guard lock(FMutex);
         wasEmpty = FQueue.empty();
-        FQueue.emplace_back(AProc, std::move(AMsg));
+        FQueue.push_back(std::move(ANote));
     }
     // The writer takes everything queued once woken; one wake per batch.
     if (wasEmpty) FWake.notify_one();
 }
 
 void TDeferredLog::Run(std::stop_token AStop) {
-    std::vector<std::pair<std::string_view, std::string>> lines;
+    std::vector<TReceiveNote> notes;
     while (!AStop.stop_requested()) {
         {
             std::unique_lock lock(FMutex);
             FWake.wait(lock, AStop, [this] { return !FQueue.empty(); });
-            lines.swap(FQueue);
+            // The packets of a busy moment go out together: one wake and one
+            // write for many, instead of one of each per packet.
+            FWake.wait_for(lock, AStop, kGather, [] { return false; });
+            notes.swap(FQueue);
         }
-        WriteQueued(lines);
+        WriteQueued(notes);
     }
 }
 
-void TDeferredLog::WriteQueued(std::vector<std::pair<std::string_view, std::string>>& ALines) {
-    for (const auto& [proc, msg] : ALines) FLog.DoAlert(proc, msg);
-    ALines.clear();
+void TDeferredLog::WriteQueued(std::vector<TReceiveNote>& ANotes) {
+    {
+        // One file check and one write for the whole batch.
+        const TLogBatch batch(FLog);
+        std::string line;
+        for (const TReceiveNote& n : ANotes) {
+            const std::string count = std::to_string(n.Count);
+            line.assign("Count: ").append(count).append(" Size: ").append(std::to_string(n.Size));
+            if (n.ID)
+                line.append(" ID: ").append(std::to_string(*n.ID));
+            else
+                line.append(" ID: <<<ERROR>>>");
+            if (n.IP)
+                line.append(" GetIP: ").append(*n.IP);
+            else
+                line.append(" GetIP: <<<ERROR>>>");
+            FLog.DoAlert(FProc, line);
+            line.assign("[CntRcv: ").append(count).append("]  PacketType: ").append(CmdTypeName(n.Type));
+            FLog.DoAlert(FProc, line);
+        }
+    }
+    ANotes.clear();
 }

@@ -18,8 +18,6 @@
 
 namespace {
 
-const std::string kReceiveProc = std::string(THandlerCore::ClassName) + ".HandleReceiveTCPData";
-
 // Types taken only from the main connection: what sets this node's state or
 // answers what it sent upstream.
 constexpr bool MainOnly(uint8_t AType) {
@@ -81,33 +79,21 @@ uint8_t THandlerCore::ReadPacketView(TByteView AData, TByteView& ABody, TBytes& 
 }
 
 void THandlerCore::HandleReceiveTCPData(const std::shared_ptr<IClient>& From, TBytes ABytes) {
-    const std::string proc = Proc("HandleReceiveTCPData");
+    const std::string& proc = ReceiveProc();
     uint8_t type = 255;
     try {
-        ++FCountReceiveTCPData;
+        const uint64_t count = ++FCountReceiveTCPData;
         if (!From) {
             UIMsg(proc + " " + CountTag() + " not Assigned(IClient)", tcAlert);
             FLog.DoAlert(proc, CountTag() + "not Assigned(IClient)");
             return;
         }
-        std::string id, ip;
-        try {
-            id = " ID: " + std::to_string(From->GetID());
-        } catch (...) {
-            id = " ID: <<<ERROR>>>";
-        }
-        try {
-            ip = " GetIP: " + From->GetIP() + ":" + std::to_string(From->GetPort());
-        } catch (...) {
-            ip = " GetIP: <<<ERROR>>>";
-        }
-        FReceiveLog.DoAlert(kReceiveProc, "Count: " + std::to_string(FCountReceiveTCPData.load()) + " Size: " +
-                               std::to_string(ABytes.size()) + id + ip);
         try {
             TByteView body;
             TBytes marker;
             type = ReadPacketView(ABytes, body, marker);
-            FReceiveLog.DoAlert(kReceiveProc, CountTag() + " PacketType: " + CmdTypeName(type));
+            // Noted only for a log that writes; the writer composes the lines.
+            if (FLog.Active()) FReceiveLog.DoReceive(ReceiveNote(*From, count, ABytes.size(), type));
             Dispatch(From, ABytes, type, body);
         } catch (const std::exception& e) {
             const std::string text = proc + " " + CountTag() + " IDNode: " + IDText(*From) + " " +
@@ -120,6 +106,27 @@ void THandlerCore::HandleReceiveTCPData(const std::shared_ptr<IClient>& From, TB
     } catch (...) {
         FLog.DoError(proc, "HandleReceiveTCPDataR ERROR: unknown");
     }
+}
+
+const std::string& THandlerCore::ReceiveProc() {
+    static const std::string name = std::string(ClassName) + ".HandleReceiveTCPData";
+    return name;
+}
+
+TReceiveNote THandlerCore::ReceiveNote(const IClient& From, uint64_t ACount, size_t ASize, uint8_t AType) {
+    TReceiveNote note;
+    note.Count = ACount;
+    note.Size = ASize;
+    note.Type = AType;
+    try {
+        note.ID = From.GetID();
+    } catch (...) {
+    }
+    try {
+        note.IP = From.GetIP() + ":" + std::to_string(From.GetPort());
+    } catch (...) {
+    }
+    return note;
 }
 
 void THandlerCore::Dispatch(const std::shared_ptr<IClient>& From, TByteView ABytes, uint8_t AType,

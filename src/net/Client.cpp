@@ -49,6 +49,7 @@ void TClient::Log(std::string_view AOperation, const std::string& AMsg) const {
 }
 
 void TClient::DoLog(std::string_view AProc, std::string_view AMsg) { MyClientsLog.DoAlert(AProc, AMsg); }
+bool TClient::Logging() const { return MyClientsLog.Active(); }
 
 void TClient::SetIgnore(bool Value) {
     FIgnored = Value;

@@ -52,6 +52,7 @@ public:
     void SetIgnore(bool Value) override;
     int32_t GetBadSendCount() const override { return FBadSendCount; }
     void DoLog(std::string_view AProc, std::string_view AMsg) override;
+    bool Logging() const override;
     // -1: not connected, the send lock stayed busy for the whole wait, a
     // time-out or a failure (each of the last two disconnects).
     int32_t SendMessage(TByteView AData) override;

@@ -20,6 +20,7 @@ TConnectedClient::TConnectedClient(int32_t AConnectID, std::shared_ptr<TSocket> 
 TConnectedClient::~TConnectedClient() { FSocket->Close(); }
 
 void TConnectedClient::DoLog(std::string_view AProc, std::string_view AMsg) { ConnectedClientsLog.DoAlert(AProc, AMsg); }
+bool TConnectedClient::Logging() const { return ConnectedClientsLog.Active(); }
 
 void TConnectedClient::SetHandle(THandle AHandle) {
     std::lock_guard lock(FCSOwner);

@@ -45,6 +45,7 @@ public:
     void SetIgnore(bool Value) override { FIgnored = Value; }
     int32_t GetBadSendCount() const override { return FBadSendCount; }
     void DoLog(std::string_view AProc, std::string_view AMsg) override;
+    bool Logging() const override;
     // -1: not connected; -10: the send failed or did not complete in time.
     int32_t SendMessage(TByteView AData) override;
     std::string GetIP() const override { return FIP; }

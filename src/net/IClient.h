@@ -35,6 +35,8 @@ public:
     virtual int32_t GetBadSendCount() const = 0;
     // An alert line in the connection kind's log.
     virtual void DoLog(std::string_view AProc, std::string_view AMsg) = 0;
+    // True when DoLog writes somewhere: callers compose a line only then.
+    virtual bool Logging() const { return true; }
     // Frames and sends one message. Bytes sent (frame with its 4-byte length),
     // or a negative code; never throws.
     virtual int32_t SendMessage(TByteView AData) = 0;

@@ -249,7 +249,10 @@ TEST_F(HandlerCoreTest, ReceiveLinesReachTheHandlerLogInOrderBeforeItCloses) {
     const std::string text = ReadFileText(file);
     size_t at = 0;
     for (int i = 1; i <= 50; ++i) {
-        const size_t next = text.find("[CntRcv: " + std::to_string(i) + "]  PacketType: CMD_REQUEST_HEART_BEAT", at);
+        const std::string n = std::to_string(i);
+        const size_t first = text.find("[Message: Count: " + n + " Size: 9 ID: 0 GetIP: 10.0.0.9:7001]", at);
+        ASSERT_NE(first, std::string::npos) << i;
+        const size_t next = text.find("[Message: [CntRcv: " + n + "]  PacketType: CMD_REQUEST_HEART_BEAT]", first);
         ASSERT_NE(next, std::string::npos) << i;
         at = next;
     }

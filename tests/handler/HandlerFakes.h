@@ -52,6 +52,7 @@ public:
         sent_.push_back(TPacket::FromBytes(AData));
         return static_cast<int32_t>(AData.size() + 4);
     }
+    bool Logging() const override { return logging; }
     std::string GetIP() const override { return "10.0.0.9"; }
     uint16_t GetPort() const override { return 7001; }
     void Disconnect(bool) override { disconnected = true; }
@@ -81,6 +82,7 @@ public:
 
     std::function<int32_t(TByteView)> onSend;
     std::atomic<bool> disconnected{false};
+    std::atomic<bool> logging{true};  // false: a connection whose log writes nothing
 
 private:
     mutable std::mutex mu_;

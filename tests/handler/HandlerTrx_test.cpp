@@ -38,6 +38,14 @@ TEST_F(Trx, SpeakersAndValidatorsTakeRequestsAndAnswerWithTheFlag) {
     EXPECT_TRUE(other->Logged("CMD_REQUEST_NEW_TRANSFER: CMD_RESPONSE_NEW_TRANSFER - GOOD"));
 }
 
+TEST_F(Trx, AConnectionWhoseLogWritesNothingGetsNoLines) {
+    NodeState = TNodeState::Validator;
+    other->logging = false;
+    Receive(other, CMD_REQUEST_NEW_TRANSFER, TBytes(104, 5));
+    ASSERT_EQ(other->SentTypes(), std::vector<uint8_t>{CMD_RESPONSE_NEW_TRANSFER});
+    EXPECT_TRUE(other->Logs().empty());
+}
+
 TEST_F(Trx, OtherNodesRelayOnlyWholeTransfersFromBelow) {
     for (const TNodeState state : {TNodeState::FullNode, TNodeState::Client}) {
         NodeState = state;
