@@ -9,6 +9,7 @@
 #include "AppCore/HandlerCore.h"
 #include "AppCore/PacketCodes.h"
 #include "facade/BlockChainInquiries.h"
+#include "facade/MiningPayment.h"
 #include "platform/Console.h"
 #include "wallet/WalletCore.h"
 #include "webserver/Utf8Text.h"
@@ -17,7 +18,7 @@ namespace {
 
 constexpr const char* kCoin = "TVRC";
 // The mining right's price in whole coins, paid to account 0.
-constexpr uint64_t kQMPrice = 10000;
+constexpr uint64_t kQMPrice = kMiningRightCoins;
 constexpr const char* kNotSent = "Transfer not executed. Please check your network connection and try again.";
 
 bool HasAccount(uint64_t AID) { return AID != 0 && AID != NoWalletID; }
@@ -136,7 +137,8 @@ void THandlerCommands::BuyQMCmd() {
     if (unit == 0 || RawBalance(self, coin) / unit < kQMPrice)
         return Msg("System ifno: Sorry, you dont have enough funds, you mest owned min 10000 TVRC");
     std::string sign;
-    const TBytes bytes = Facade().CreateTrxNewTransfer(sign, kCoin, 0, kQMPrice * unit, w, false);
+    // The console pays the raw price, whatever the coin's decimals.
+    const TBytes bytes = Facade().CreateTrxNewTransfer(sign, kCoin, kMiningRightPayee, kMiningRightRawPrice, w, false);
     if (bytes.size() < 2) return Msg("Error create your Transfer. ");
     if (SendUp(CMD_REQUEST_NEW_OWNER_MINING, bytes) > 0)
         Msg("");

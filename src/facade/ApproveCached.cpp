@@ -13,6 +13,7 @@
 #include "chain/TransferChain.h"
 #include "consensus/ConsensusValues.h"
 #include "facade/BytesToBaseBlock.h"
+#include "facade/MiningPayment.h"
 #include "facade/RangeStatement.h"
 #include "facade/RecordSigners.h"
 
@@ -53,14 +54,22 @@ bool AcceptByKind(TApproveRun& ARun, TBaseBlock& ABlock) {
         }
         case TTypesChain::Transfers: {
             const TTransferInfoV0& info = static_cast<TTransferBlockV0&>(ABlock).Trx.TransferInfo;
-            if (AcceptTransfer(ARun, info)) return true;
+            if (AcceptTransfer(ARun, info)) {
+                // The intake writes a right's payment as the only version-0 transfer.
+                if (ABlock.Header.VersionData == 0 && PaysForMiningRight(info, info.DirectFrom, ARun.MiningPrice))
+                    ARun.MiningPaid.insert(info.DirectFrom);
+                return true;
+            }
             if (ABlock.Header.VersionData == 1)
                 ARun.Log.DoAlert("TrxBytesToBaseBlock", "TransferInfo: " + info.ToString());
             return false;
         }
         case TTypesChain::Mining: {
+            // Transfers are approved before rights, so a right whose payment
+            // was refused (or never came) finds none.
             const uint64_t owner = static_cast<TMiningBlockV0&>(ABlock).Trx.MiningInfo.OwnerID;
-            return !link.MiningChain->CheckOwner(owner) && ARun.MiningOwners.insert(owner).second;
+            return ARun.MiningPaid.count(owner) != 0 && !link.MiningChain->CheckOwner(owner) &&
+                   ARun.MiningOwners.insert(owner).second;
         }
         case TTypesChain::Service: {
             const std::string name = static_cast<TServiceBlockV0&>(ABlock).Trx.ServiceInfo.Name.ToString();
@@ -122,6 +131,7 @@ TApproveRun::TApproveRun(const TLinkChain& ALinkChain, uint64_t APrivKeyID, cons
       PrivKey(APrivKey),
       Log(ALog) {
     Balances.Init(ALinkChain);
+    if (ALinkChain.TokensChain) MiningPrice = MiningRightPrice(*ALinkChain.TokensChain);
 }
 
 TBlockRef TrxBytesToBaseBlock(TApproveRun& ARun, TByteView AImage) {

@@ -20,8 +20,9 @@
 
 // The state of one approval run: the newest block of each chain, the
 // balances the run has left, what the run registered so far (so no address,
-// symbol, mining owner or service name is taken twice in one batch), and the
-// range signatures of the transfers being approved.
+// symbol, mining owner or service name is taken twice in one batch), the
+// mining rights paid for, and the range signatures of the transfers being
+// approved.
 struct TApproveRun {
     TApproveRun(const TLinkChain& ALinkChain, uint64_t APrivKeyID, const TPrivateKey& APrivKey, TLogs& ALog);
 
@@ -40,6 +41,11 @@ struct TApproveRun {
     std::unordered_set<THash> Addresses;
     std::unordered_set<TSymbol> Symbols;
     std::unordered_set<uint64_t> MiningOwners;
+    // The mining right's price, and the owners whose payment (a version-0
+    // transfer of the price to the reward pool) this run approved: a right
+    // is approved only after its payment in the same run.
+    std::optional<uint64_t> MiningPrice;
+    std::unordered_set<uint64_t> MiningPaid;
     std::unordered_set<TName> ServiceNames;
 };
 

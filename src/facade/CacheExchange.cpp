@@ -1,17 +1,21 @@
 // The cache exchange: GetAllCacheTrx packs this node's pending transactions
 // for another node and empties the caches; SetAllCacheTrx takes such a
 // buffer into this node's caches after checking its whole layout and each
-// item as the intake would.
+// item as the intake would, a mining right only with its payment.
 #include "facade/CacheExchange.h"
 
 #include <exception>
+#include <memory>
 #include <mutex>
+#include <unordered_map>
 
 #include "AppCore/Logs.h"
 #include "chain/MinedChain.h"
+#include "chain/MiningChain.h"
 #include "chain/TransferBlock.h"
 #include "facade/BlockChainInquiries.h"
 #include "facade/BytesToBaseBlock.h"
+#include "facade/MiningPayment.h"
 #include "facade/RecordSigners.h"
 #include "wallet/WalletCore.h"
 
@@ -55,6 +59,27 @@ std::string CacheItemRefusal(const TLinkChain& ALinkChain, TAccountKeys& AKeys, 
     return {};
 }
 
+void DropUnpaidMiningRights(std::vector<std::unique_ptr<TBaseBlock>>& ABlocks, std::optional<uint64_t> APrice,
+                            const std::function<void(size_t AIndex)>& ADropped) {
+    // Payments still unmatched, per owner.
+    std::unordered_map<uint64_t, size_t> payments;
+    for (const auto& block : ABlocks)
+        if (block && block->Header.TypeBlock == TTypesChain::Transfers && block->Header.VersionData == 0) {
+            const TTransferInfoV0& t = static_cast<const TTransferBlockV0&>(*block).Trx.TransferInfo;
+            if (PaysForMiningRight(t, t.DirectFrom, APrice)) ++payments[t.DirectFrom];
+        }
+    for (size_t i = 0; i < ABlocks.size(); ++i) {
+        if (!ABlocks[i] || ABlocks[i]->Header.TypeBlock != TTypesChain::Mining) continue;
+        const auto paid = payments.find(static_cast<const TMiningBlockV0&>(*ABlocks[i]).Trx.MiningInfo.OwnerID);
+        if (paid != payments.end() && paid->second > 0) {
+            --paid->second;
+            continue;
+        }
+        ABlocks[i].reset();
+        ADropped(i);
+    }
+}
+
 TBytes TBlockChainInquiries::GetAllCacheTrx() {
     TBytes result;
     {
@@ -85,20 +110,30 @@ int32_t TBlockChainInquiries::SetAllCacheTrx(TByteView AData) {
             // caches nothing; an item the intake would refuse is dropped.
             TAccountKeys keys(FLinkChain);
             const uint64_t own = WalletID.load();
-            std::vector<std::pair<TBaseChain*, TBytes>> taken;
+            auto drop = [&](size_t i, const std::string& why) {
+                BlockChainLogs.DoAlert(kSetAll, "item " + std::to_string(i) + " of " +
+                                                    TypesChainToStr(items[i].Kind) + " dropped: " + why);
+            };
+            std::vector<std::unique_ptr<TBaseBlock>> blocks(items.size());
             for (size_t i = 0; i < items.size(); ++i) {
-                const auto block = BytesToBaseBlock(items[i].Image);
-                if (!block) throw std::runtime_error("an item of " + TypesChainToStr(items[i].Kind) + " does not read");
-                const std::string refusal = CacheItemRefusal(FLinkChain, keys, *block, own);
+                blocks[i] = BytesToBaseBlock(items[i].Image);
+                if (!blocks[i])
+                    throw std::runtime_error("an item of " + TypesChainToStr(items[i].Kind) + " does not read");
+                const std::string refusal = CacheItemRefusal(FLinkChain, keys, *blocks[i], own);
                 if (!refusal.empty()) {
-                    BlockChainLogs.DoAlert(kSetAll, "item " + std::to_string(i) + " of " +
-                                                        TypesChainToStr(items[i].Kind) + " dropped: " + refusal);
-                    continue;
+                    drop(i, refusal);
+                    blocks[i].reset();
                 }
-                taken.emplace_back(FLinkChain.ChainOf(items[i].Kind), block->GetData());
             }
-            for (const auto& [chain, image] : taken) chain->SetBlock(image);
-            result = static_cast<int32_t>(taken.size());
+            DropUnpaidMiningRights(blocks, MiningRightPrice(*TokensChain),
+                                   [&](size_t i) { drop(i, "a mining right without its payment"); });
+            int32_t taken = 0;
+            for (const auto& block : blocks)
+                if (block) {
+                    FLinkChain.ChainOf(block->Header.TypeBlock)->SetBlock(block->GetData());
+                    ++taken;
+                }
+            result = taken;
         } catch (const std::exception& e) {
             BlockChainLogs.DoError(kSetAll, "ChainCounter: " + std::to_string(inSection) + " ERROR: " + e.what());
             result = -1;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,3 +32,11 @@ TBytes TakeAndPackCaches(const TLinkChain& ALinkChain, const TCachePacker& APack
 // hands its images on.
 std::string CacheItemRefusal(const TLinkChain& ALinkChain, TAccountKeys& AKeys, const TBaseBlock& ABlock,
                              uint64_t AOwnAccount);
+
+// Drops (resets, then calls ADropped with its index) every mining right of
+// ABlocks that has no payment of its own among them: a version-0 transfer
+// that pays APrice from the right's owner to the reward pool, each payment
+// standing for one right. A node sends the payment in the same buffer as the
+// right, since its intake caches both together. Null elements are skipped.
+void DropUnpaidMiningRights(std::vector<std::unique_ptr<TBaseBlock>>& ABlocks, std::optional<uint64_t> APrice,
+                            const std::function<void(size_t AIndex)>& ADropped);

@@ -16,6 +16,7 @@
 #include "chain/VotingResultChain.h"
 #include "facade/AccountKeys.h"
 #include "facade/BlockChainInquiries.h"
+#include "facade/MiningPayment.h"
 #include "facade/RecordSigners.h"
 
 namespace {
@@ -85,9 +86,14 @@ bool TBlockChainInquiries::SetTrxCacheChain(TTypesChain TypeChain, TByteView ABy
             const TByteView record =
                 TypeChain == TTypesChain::Service ? ABytes.subspan(TTransferTrxV0::Size) : ABytes.first(kind.InputSize);
             if (paid && !RecordSignerVerifies(FLinkChain, keys, TTypesChain::Transfers, ABytes, 0)) return false;
-            // The mining right is signed by nobody: its payment is its check.
-            if (TypeChain != TTypesChain::Mining && !RecordSignerVerifies(FLinkChain, keys, TypeChain, record, 0))
+            // The mining right is signed by nobody: its payment is its check,
+            // the price paid by its owner to the reward pool.
+            if (TypeChain == TTypesChain::Mining) {
+                const TTransferInfoV0 pay = TTransferTrxV0::FromBytes(ABytes)->TransferInfo;
+                if (!PaysForMiningRight(pay, pay.DirectFrom, MiningRightPrice(*TokensChain))) return false;
+            } else if (!RecordSignerVerifies(FLinkChain, keys, TypeChain, record, 0)) {
                 return false;
+            }
             if (TypeChain == TTypesChain::Tokens &&
                 TokensChain->GetIDToken(TTokensTrxV0::FromBytes(record)->TokensInfo.Symbol) != 0)
                 return false;

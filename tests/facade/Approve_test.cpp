@@ -183,8 +183,10 @@ TEST_F(ApproveTest, ARunRegistersEachAddressSymbolOwnerAndNameOnce) {
     for (int i = 0; i < 2; ++i) {
         EXPECT_TRUE(Intake(node, TTypesChain::Accounts, AccountRecord(Wallet(3)), w0));
         EXPECT_TRUE(Intake(node, TTypesChain::Tokens, TokenRecord(w0, 1, "NEWT", 5), w0));
+        // A right with its payment, as the intake caches them.
+        Cache<TTransferBlockV0>(node, Transfer(w0, 1, 0, kRightPrice, 1));
         TMiningTrxV0 right;
-        right.MiningInfo.OwnerID = 2;
+        right.MiningInfo.OwnerID = 1;
         Cache<TMiningBlockV0>(node, right);
         node.Link().ServiceChain->SetBlock(
             TServiceBlockV0(*TServiceV0::FromBytes(ServiceRecord(w0, 1, "svc")), THash{}).GetData());
@@ -200,6 +202,7 @@ TEST_F(ApproveTest, ARunRegistersEachAddressSymbolOwnerAndNameOnce) {
     for (const TChainPair& p : r.pairs) ++kinds[p.ChainBlock()->Header.TypeBlock];
     EXPECT_EQ(kinds, (std::map<TTypesChain, int>{{TTypesChain::Accounts, 1},
                                                  {TTypesChain::Tokens, 1},
+                                                 {TTypesChain::Transfers, 2},
                                                  {TTypesChain::Mining, 1},
                                                  {TTypesChain::Service, 1}}));
 }

@@ -87,13 +87,17 @@ TEST_F(CacheExchangeTest, TwoTransfersAndAnAccountTravelInSectionOrder) {
 }
 
 TEST_F(CacheExchangeTest, AVotingResultSectionIsReadWithTheSectionsAfterIt) {
-    const TBytes buffer = PackCacheSections({{TTypesChain::VotingResults, {VotingImage(Wallet(1), 2)}},
-                                             {TTypesChain::Commissions, {}},
-                                             {TTypesChain::Transfers, {TransferImage(Transfer(Wallet(0), 1, 2, 5, kCoin))}},
-                                             {TTypesChain::Mining, {TMiningBlockV0(TMiningTrxV0{}, THash{}).GetData()}}});
-    EXPECT_EQ(b->Facade().SetAllCacheTrx(buffer), 3);
+    TMiningTrxV0 right;
+    right.MiningInfo.OwnerID = 1;
+    const TBytes payment = TTransferBlockV0(Transfer(Wallet(0), 1, 0, kRightPrice, 1), THash{}).GetData();
+    const TBytes buffer =
+        PackCacheSections({{TTypesChain::VotingResults, {VotingImage(Wallet(1), 2)}},
+                           {TTypesChain::Commissions, {}},
+                           {TTypesChain::Transfers, {TransferImage(Transfer(Wallet(0), 1, 2, 5, kCoin)), payment}},
+                           {TTypesChain::Mining, {TMiningBlockV0(right, THash{}).GetData()}}});
+    EXPECT_EQ(b->Facade().SetAllCacheTrx(buffer), 4);
     EXPECT_EQ(b->Cached(TTypesChain::VotingResults), 1u);
-    EXPECT_EQ(b->Cached(TTypesChain::Transfers), 1u);
+    EXPECT_EQ(b->Cached(TTypesChain::Transfers), 2u);
     EXPECT_EQ(b->Cached(TTypesChain::Mining), 1u);
 }
 

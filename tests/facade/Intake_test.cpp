@@ -97,10 +97,11 @@ TEST_F(IntakeTest, EachKindTakesOnlyWellSignedFundedNewRecords) {
         {"transfer from the reward pool", K::Transfers, TransferRecord(w0, 0, 2, 5, kCoin), false, {}},
         {"mining right paid",
          K::Mining,
-         TransferRecord(w0, 1, 2, 10, kCoin),
+         TransferRecord(w0, 1, 0, kRightPrice, 1),
          true,
          {{K::Transfers, 1}, {K::Mining, 1}}},
-        {"mining right unpaid", K::Mining, TransferRecord(w0, 1, 2, 2000, kCoin), false, {}},
+        {"mining right beyond the funds", K::Mining, TransferRecord(w0, 1, 0, 2 * kRightPrice + 1, 1), false, {}},
+        {"mining right paid to another account", K::Mining, TransferRecord(w0, 1, 2, kRightPrice, 1), false, {}},
         {"service with its fee",
          K::Service,
          Concat(TransferRecord(w0, 1, 2, 10, kCoin), ServiceRecord(w0, 1, "svc")),
@@ -209,7 +210,7 @@ TEST_F(NodeTest, InitialSpeakerWritesAtOnceAndOtherNodesImportIt) {
          {{TTypesChain::Service, 1}, {TTypesChain::Main, 1}}},
         {"mining right",
          TTypesChain::Mining,
-         TransferRecord(Wallet(0), 1, 3, 1, kCoin),
+         TransferRecord(Wallet(0), 1, 0, kRightPrice, 1),
          3,
          {{TTypesChain::Transfers, 2}, {TTypesChain::Mining, 1}, {TTypesChain::Main, 3}}},
         {"mined record",
@@ -234,10 +235,18 @@ TEST_F(NodeTest, InitialSpeakerWritesAtOnceAndOtherNodesImportIt) {
     EXPECT_EQ(a.Cached(TTypesChain::Transfers), 0u);
     EXPECT_EQ(a.Balance(1, 3), 500u);
     EXPECT_EQ(a.Balance(2, kCoin), 10u);
-    EXPECT_EQ(a.Balance(1, kCoin), 988u);
+    EXPECT_EQ(a.Balance(1, kCoin), 989u);
+    // The initial speaker's own rule for token 1: the payment is not taken
+    // off its payer there.
+    EXPECT_EQ(a.Balance(1, 1), 3 * kRightPrice);
 
     BeValidator();
     TNode b(Folder("B"));
     EXPECT_TRUE(b.Import(a.Export(1)));
-    ExpectSameFiles(a, b);
+    // Only the balances differ, in token 1.
+    ExpectSameFiles(a, b, "fastindex/TransfersChain");
+    EXPECT_EQ(b.Balance(1, 1), kRightPrice);
+    EXPECT_EQ(b.Balance(0, 1), kRightPrice);
+    for (auto [account, token] : {std::pair<uint64_t, uint64_t>{1, 3}, {2, kCoin}, {1, kCoin}, {3, kCoin}})
+        EXPECT_EQ(b.Balance(account, token), a.Balance(account, token));
 }

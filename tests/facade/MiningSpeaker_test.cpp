@@ -23,10 +23,13 @@ struct MiningSpeakerTest : NodeTest {
             WalletID = 1;
         }
         ASSERT_TRUE(Intake(node, TTypesChain::Tokens, TokenRecord(Wallet(0), 1, "TVRC", 1000000000000), Wallet(0)));
-        ASSERT_TRUE(Intake(node, TTypesChain::Transfers, TransferRecord(Wallet(0), 1, 0, 100000000000, kTVRC),
-                           Wallet(0)));
-        ASSERT_TRUE(Intake(node, TTypesChain::Transfers, TransferRecord(Wallet(0), 1, 2, 100, kTVRC), Wallet(0)));
-        ASSERT_TRUE(Intake(node, TTypesChain::Mining, TransferRecord(Wallet(1), 2, 1, 10, kTVRC), Wallet(0)));
+        // The right's price (10000 units, TVRC having no decimals) fills the
+        // pool up to 10^11.
+        ASSERT_TRUE(Intake(node, TTypesChain::Transfers,
+                           TransferRecord(Wallet(0), 1, 0, 100000000000 - kRightPrice, kTVRC), Wallet(0)));
+        ASSERT_TRUE(
+            Intake(node, TTypesChain::Transfers, TransferRecord(Wallet(0), 1, 2, kRightPrice + 100, kTVRC), Wallet(0)));
+        ASSERT_TRUE(Intake(node, TTypesChain::Mining, TransferRecord(Wallet(1), 2, 0, kRightPrice, kTVRC), Wallet(0)));
         ASSERT_EQ(node.Balance(0, kTVRC), 100000000000u);
         ASSERT_EQ(node.Link().MiningChain->GetQMs(), std::vector<uint64_t>{2});
     }
@@ -77,10 +80,10 @@ TEST_F(MiningSpeakerTest, TheInitialSpeakersRunIsWrittenAtOnceAndImportedElsewhe
     TNode b(Folder("B"));
     ASSERT_TRUE(b.Import(a.Export(1)));
     EXPECT_EQ(ChainFiles(a), ChainFiles(b));
-    // The active share to account 2 (which paid 10 for its right), the
-    // passive share to account 1.
-    EXPECT_EQ(b.Balance(2, kTVRC), 90u + 194680000);
-    EXPECT_EQ(b.Balance(1, kTVRC), 1000000000000u - 100000000000 - 100 + 10 + 119320000);
+    // The active share to account 2 (which paid the price for its right),
+    // the passive share to account 1.
+    EXPECT_EQ(b.Balance(2, kTVRC), 100u + 194680000);
+    EXPECT_EQ(b.Balance(1, kTVRC), 1000000000000u - 100000000000 - 100 + 119320000);
 }
 
 // The node's own account number may lag its wallet (opened before its

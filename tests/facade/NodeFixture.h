@@ -103,12 +103,16 @@ struct TNode {
     }
 };
 
-// Both nodes hold the same chain and fast-index files, byte for byte.
-inline void ExpectSameFiles(const TNode& a, const TNode& b) {
+// Both nodes hold the same chain and fast-index files, byte for byte; a file
+// whose name ends in ASkip (when given) is not compared.
+inline void ExpectSameFiles(const TNode& a, const TNode& b, const std::string& ASkip = {}) {
     const auto fa = a.Files(), fb = b.Files();
     ASSERT_EQ(fa.size(), fb.size());
     for (const auto& [name, bytes] : fa) {
         ASSERT_TRUE(fb.count(name)) << name;
+        if (!ASkip.empty() && name.size() >= ASkip.size() &&
+            name.compare(name.size() - ASkip.size(), ASkip.size(), ASkip) == 0)
+            continue;
         const TBytes& other = fb.at(name);
         if (bytes == other) continue;
         size_t at = 0;
@@ -171,8 +175,10 @@ inline TBytes TransferRecord(const TWallet& w, uint64_t from, uint64_t to, uint6
                              int64_t time = platform::UnixSecondsNow()) {
     return Transfer(w, from, to, amount, token, time).ToBytes();
 }
-inline TBytes TokenRecord(const TWallet& w, uint64_t owner, const std::string& symbol, uint64_t volume) {
+inline TBytes TokenRecord(const TWallet& w, uint64_t owner, const std::string& symbol, uint64_t volume,
+                          uint64_t decimals = 0) {
     TTokensTrxV0 t;
+    t.TokensInfo.Decimals = decimals;
     t.TokensInfo.Owner = owner;
     t.TokensInfo.Name = TName::FromString("Name of " + symbol);
     t.TokensInfo.Symbol = TSymbol::FromString(symbol);
@@ -212,10 +218,14 @@ inline bool Intake(TNode& node, TTypesChain kind, const TBytes& bytes, const TWa
 // The token the tests move. Token 1 stays unmoved: on the initial speaker its
 // balances follow a rule of their own (they are never debited).
 inline constexpr uint64_t kCoin = 2;
+// The mining right's price in the node that Bootstrap builds: 10000 units of
+// token 1, which has no decimals there.
+inline constexpr uint64_t kRightPrice = 10000;
 
 // A node whose chains an initial speaker built: accounts 1 to 3 of wallets
-// 0 to 2, and tokens 1 ("TVRC") and kCoin ("COIN"), 1000 units each, owned
-// by account 1 and all issued to it. The process stays the initial speaker
+// 0 to 2, and tokens 1 ("TVRC", 0 decimals, so a mining right costs
+// kRightPrice) and kCoin ("COIN"), 20000 and 1000 units, owned by account 1
+// and all issued to it. The process stays the initial speaker
 // with wallet 0 open as account 1.
 inline void Bootstrap(TNode& node) {
     NodeTest::BeInitialSpeaker();
@@ -224,7 +234,7 @@ inline void Bootstrap(TNode& node) {
         ASSERT_TRUE(Intake(node, TTypesChain::Accounts, AccountRecord(Wallet(k)), Wallet(0)));
         WalletID = 1;
     }
-    ASSERT_TRUE(Intake(node, TTypesChain::Tokens, TokenRecord(Wallet(0), 1, "TVRC", 1000), Wallet(0)));
+    ASSERT_TRUE(Intake(node, TTypesChain::Tokens, TokenRecord(Wallet(0), 1, "TVRC", 2 * kRightPrice), Wallet(0)));
     ASSERT_TRUE(Intake(node, TTypesChain::Tokens, TokenRecord(Wallet(0), 1, "COIN", 1000), Wallet(0)));
     ASSERT_EQ(node.Balance(1, kCoin), 1000u);
 }

@@ -45,6 +45,7 @@ struct CommandsTest : FacadeFixture {
     std::unique_ptr<TWalletCore> wallets;
     std::shared_ptr<THandlerCore> handler;
     uint64_t genesis = 0, a1 = 0, a2 = 0, tvrc = 0, gold = 0;
+    uint64_t coinDecimals = 8;  // of TVRC; a test's constructor may change it
     std::string addr1, addr2, addr3;
     uint64_t savedWalletID = WalletID;
     TNodeState savedState = NodeState;
@@ -67,7 +68,7 @@ struct CommandsTest : FacadeFixture {
         genesis = Account(AddressOf(0));
         a1 = Account(KnownWallet(0).GetAddress());
         a2 = Account(KnownWallet(1).GetAddress());
-        tvrc = Token("TVRC", 8);
+        tvrc = Token("TVRC", coinDecimals);
         gold = Token("GOLD", 2);
         ASSERT_EQ(tvrc, 1u) << "the native coin is token 1";
         Transfer(genesis, a1, tvrc, 2000000000000);  // 20000 TVRC

@@ -122,6 +122,23 @@ TEST_F(TransferCommandsTest, BuyQMNeedsTheWholePrice) {
                            "Transfer not executed. Please check your network connection and try again."});
 }
 
+// The console pays the raw price whatever the coin's decimals (here 6, so
+// 2000000000000 raw units are 2000000 coins).
+struct BuyQMSixDecimalsTest : TransferCommandsTest {
+    BuyQMSixDecimalsTest() { coinDecimals = 6; }
+};
+TEST_F(BuyQMSixDecimalsTest, TheConsolePaysTheRawPrice) {
+    OpenConsole();
+    Console(7, {});
+    EXPECT_EQ(Lines(), std::vector<std::string>{""});
+    const auto trx = TTransferTrxV0::FromBytes(SentOne(CMD_REQUEST_NEW_OWNER_MINING, 104).PacketBody);
+    ASSERT_TRUE(trx);
+    EXPECT_EQ(trx->TransferInfo.DirectFrom, a1);
+    EXPECT_EQ(trx->TransferInfo.DirectTo, 0u);
+    EXPECT_EQ(trx->TransferInfo.TokenID, tvrc);
+    EXPECT_EQ(trx->TransferInfo.Amount, 1000000000000u);
+}
+
 TEST_F(TransferCommandsTest, CreateTokenRefusalsInOrderAndTheFeeInFront) {
     const auto token = [](const std::string& n, const std::string& sn, const std::string& d, const std::string& v) {
         return TStrings{"n", n, "sn", sn, "d", d, "v", v};
