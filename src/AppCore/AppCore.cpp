@@ -223,6 +223,10 @@ void TAppCore::Build() {
     AppCoreLog.Create("AppCore", FPathLog);
     // 10.
     for (const TNamedLog& l : kLogs) l.Log->Create(l.Name, FPathLog);
+    if (const std::string warning = Config->ClearPasswordWarning(); !warning.empty()) {
+        ShowMessage(warning, tcAlert);
+        AppCoreLog.DoAlert(kCreate, warning);
+    }
     // 11.
     NodeState = TNodeState::Invalid;
     CurrentNet = Config->TypeNet();
