@@ -14,6 +14,7 @@
 #include "AppCore/Config.h"
 #include "AppCore/ExitStatus.h"
 #include "AppCore/HandlerCore.h"
+#include "AppCore/LogFolders.h"
 #include "AppCore/Logs.h"
 #include "AppCore/Meta.h"
 #include "AppCore/Notifyer.h"
@@ -218,9 +219,14 @@ void TAppCore::Build() {
     }
     // 9. The previous run's logs go aside; this run writes a fresh folder.
     RotateLogFolder(FPathLog, platform::FormatDateTime(platform::NowLocal(), "yyyymmdd_hhnnss"));
+    PruneLogFolders(FPathLog);
     AppCoreLog.Create("AppCore", FPathLog);
     // 10.
     for (const TNamedLog& l : kLogs) l.Log->Create(l.Name, FPathLog);
+    if (const std::string warning = Config->ClearPasswordWarning(); !warning.empty()) {
+        ShowMessage(warning, tcAlert);
+        AppCoreLog.DoAlert(kCreate, warning);
+    }
     // 11.
     NodeState = TNodeState::Invalid;
     CurrentNet = Config->TypeNet();

@@ -214,20 +214,23 @@ bool TConfig::ReadConfig() {
     const std::optional<std::string> text = ReadJoinedLines(ConfigFile());
     if (!text || !ReadSettings(*text)) {
         FFileUnreadable = true;
+        FClearPassInFile = false;
         // The defaults: TESTNET, with ports of their own.
         SetDefaults(TNET::TESTNET, 30100, 30100, 20100);
         return false;
     }
     FFileUnreadable = false;
+    const bool hiddenInFile = FWalletPassword.size() >= 3 && FWalletPassword.starts_with("0x");
+    FClearPassInFile = !hiddenInFile && !FWalletPassword.empty();
     // The password; a failure here leaves the reading good.
     try {
-        if (FWalletPassword.size() >= 3 && FWalletPassword.starts_with("0x")) {
+        if (hiddenInFile) {
             FWalletPassword = RevealPassword();
-        } else if (!FWalletPassword.empty() && FHidePass) {
+        } else if (FClearPassInFile && FHidePass) {
             // The file gets the hidden form; memory keeps the clear text. A
             // cipher failure leaves the file as the operator wrote it.
             const std::string hidden = HidePassword();
-            if (!hidden.empty()) WriteConfig(hidden);
+            if (!hidden.empty() && WriteConfig(hidden)) FClearPassInFile = false;
         }
     } catch (...) {
     }
@@ -415,6 +418,23 @@ std::string TConfig::RevealPassword() const {
     const TBytes hidden = Hex0xToBytes(FWalletPassword);
     const TSecureBytes clear(DecryptData(hidden, FStaticIP));
     return std::string(clear.View().begin(), clear.View().end());
+}
+
+std::string TConfig::ClearPasswordWarning() const {
+    if (!FClearPassInFile) return {};
+    try {
+        const std::string file = ConfigFile();
+        if (file.empty()) return {};
+        std::error_code ec;
+        const fs::file_status status = fs::status(file, ec);
+        const auto othersRead = fs::perms::group_read | fs::perms::others_read;
+        if (ec || (status.permissions() & othersRead) == fs::perms::none) return {};
+        return "Warning: the configuration file " + file +
+               " holds the wallet password in clear text and other users can read it; make it readable by its "
+               "owner alone (mode 0600) or set \"HidePass\" to true";
+    } catch (...) {
+        return {};
+    }
 }
 
 std::string TConfig::NodeStateAsStr() const { return TNodeStateName(FNodeState); }

@@ -41,6 +41,11 @@ public:
     // changed.
     bool SaveConfigNet(std::string_view snet);
 
+    // The one start-up warning for a file that holds the wallet password in
+    // clear text (as the operator typed it, not hidden) and that users other
+    // than its owner may read: a line naming the file; empty otherwise.
+    std::string ClearPasswordWarning() const;
+
     std::string NodeStateAsStr() const;
     // The message language, always English; also sets the decimal-separator
     // globals.
@@ -105,6 +110,8 @@ private:
     bool FConnectToDefaulted = false;
     // The last reading of an existing file failed: no rewrite may replace it.
     bool FFileUnreadable = false;
+    // The file as last read holds a non-empty password in clear text.
+    bool FClearPassInFile = false;
 };
 
 // The one configuration object, created by the application core.

@@ -158,6 +158,7 @@ bool TLogs::Create(std::string_view AName, std::string_view APath) {
         return false;
     }
     FPathName = (std::filesystem::path(FPath) / (Name + ".log")).string();
+    FRotatedName = FPathName + ".1";
     active_ = FPathName.find_first_not_of(' ') != std::string::npos;
     return OpenFile();
 }
@@ -192,7 +193,28 @@ bool TLogs::OpenFile() {
     fd_ = fd;
     dev_ = st.st_dev;
     ino_ = st.st_ino;
+    size_ = static_cast<uint64_t>(st.st_size);
     return true;
+}
+
+void TLogs::RotateFile() {
+    // The older file goes first: a rename onto a name that exists makes the
+    // file system flush the renamed file's data, a rename onto a free one does
+    // not.
+    ::unlink(FRotatedName.c_str());
+    if (::rename(FPathName.c_str(), FRotatedName.c_str()) != 0) {
+        // The full file cannot be moved aside: it begins again empty, so the
+        // bound holds all the same.
+        if (::ftruncate(fd_, 0) == 0) size_ = 0;
+        return;
+    }
+    CloseFile();
+    OpenFile();
+}
+
+void TLogs::SetFileLimit(uint64_t ABytes) {
+    std::lock_guard lock(cs);
+    limit_ = ABytes;
 }
 
 std::string TLogs::LogsPath() const {
@@ -267,16 +289,24 @@ void TLogs::WriteRaw(std::string_view text) {
     // The path must still name the open file; after the folder was moved aside or
     // deleted, the file is created again where the path points.
     struct stat st {};
-    if (fd_ < 0 || ::stat(FPathName.c_str(), &st) != 0 || st.st_dev != dev_ || st.st_ino != ino_) {
+    if (fd_ >= 0 && ::stat(FPathName.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_) {
+        // Another logger of the same file may have written to it too.
+        size_ = static_cast<uint64_t>(st.st_size);
+    } else {
         CloseFile();
-        if (!OpenFile()) {
-            std::fprintf(stdout, "TLogs.DoLog ERROR: Error not exists file: %s\n", FPathName.c_str());
-            std::fflush(stdout);
-            return;
-        }
+        OpenFile();
+    }
+    // The text goes to a new file when it would take this one past its limit;
+    // a text larger than the limit still goes whole into a file of its own.
+    if (fd_ >= 0 && size_ > 0 && size_ + text.size() > limit_) RotateFile();
+    if (fd_ < 0) {
+        std::fprintf(stdout, "TLogs.DoLog ERROR: Error not exists file: %s\n", FPathName.c_str());
+        std::fflush(stdout);
+        return;
     }
     // Disk full or similar: the line is dropped.
     platform::WriteAll(fd_, text.data(), text.size());
+    size_ += text.size();
 }
 
 TLogBatch::TLogBatch(TLogs& ALog) {

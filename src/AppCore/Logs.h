@@ -16,6 +16,11 @@ enum class TLogStates : uint8_t { lsStart = 0, lsEnd = 1, lsError = 2, lsAllert 
 
 const char* TLogStateName(TLogStates s);
 
+// A log file grows to at most this many bytes: the write that would pass it
+// first renames the file to "<file>.1" (replacing an older one) and begins a
+// new file, so one logger keeps at most about twice this on disk.
+constexpr uint64_t kLogFileLimit = uint64_t{64} << 20;
+
 // The line without its line break, for the given UTC time.
 std::string FormatLogLine(const platform::DateTime& utc, std::string_view NameProc, TLogStates State,
                           std::string_view Msg);
@@ -53,6 +58,10 @@ public:
     void DoEndProcedure(std::string_view) {}
     void DoNextStr();
 
+    // The size past which the file is renamed to "<file>.1"; kLogFileLimit
+    // unless set smaller (tests).
+    void SetFileLimit(uint64_t ABytes);
+
     // True while the logger points at a file.
     bool Active() const { return active_.load(std::memory_order_relaxed); }
     std::string LogsPath() const;
@@ -67,15 +76,22 @@ private:
     // Opens FPathName for appending, creating folder and file; needs cs.
     bool OpenFile();
     void CloseFile();
+    // Moves the full file to FRotatedName and opens a new one; needs cs.
+    void RotateFile();
 
     mutable std::mutex cs;
     std::string Name;
     std::string FPath;
     std::string FPathName;
+    std::string FRotatedName;  // FPathName followed by ".1"
     // The open file and the identity it had when opened; fd_ == -1 when closed.
     int fd_ = -1;
     dev_t dev_ = 0;
     ino_t ino_ = 0;
+    // Bytes in the open file: its size when opened or last checked, plus what
+    // this logger wrote since.
+    uint64_t size_ = 0;
+    uint64_t limit_ = kLogFileLimit;
     // FPathName is set: lines are composed only then.
     std::atomic<bool> active_{false};
 };

@@ -120,4 +120,37 @@ TEST_F(AppCoreRun, OneCoreAtATimeAndTheRestartAfterTheLockIsFree) {
     EXPECT_TRUE(again->CanRun());
 }
 
+// A start moves the last run's logs aside and keeps twenty earlier runs; a
+// clear password in a configuration that others can read is warned about
+// once, on the console and in the new log.
+TEST_F(AppCoreRun, StartPrunesOldLogFoldersAndWarnsOfAnOpenPassword) {
+    const fs::path file = tmp.path / ".config" / ".config";
+    std::string text = ReadFileText(file);
+    text.replace(text.find(R"("Pass": "")"), 10, R"("Pass": "pw")");
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    fs::permissions(file, fs::perms(0644));
+    for (int i = 10; i < 31; ++i) fs::create_directories(tmp.path / ("202501" + std::to_string(i) + "_000000.lab-log"));
+    fs::create_directories(tmp.path / ".lab-log");
+
+    ::testing::internal::CaptureStdout();
+    auto core = TAppCore::Create();
+    const std::string console = ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(core->CanRun());
+    const std::string warning = "Warning: the configuration file " + file.string() + " ";
+    const auto count = [&](const std::string& in) {
+        size_t n = 0;
+        for (size_t at = in.find(warning); at != std::string::npos; at = in.find(warning, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count(console), 1u) << console;
+    EXPECT_EQ(count(ReadFileText(tmp.path / ".lab-log" / "AppCore.log")), 1u);
+    size_t earlier = 0;
+    for (const auto& e : fs::directory_iterator(tmp.path))
+        if (e.path().filename().string().ends_with(".lab-log") && e.path().filename() != ".lab-log") ++earlier;
+    EXPECT_EQ(earlier, 20u);
+    EXPECT_FALSE(fs::exists(tmp.path / "20250110_000000.lab-log"));
+    EXPECT_FALSE(fs::exists(tmp.path / "20250111_000000.lab-log"));
+    EXPECT_TRUE(fs::exists(tmp.path / "20250112_000000.lab-log"));
+}
+
 }  // namespace

@@ -396,6 +396,63 @@ TEST_F(ConfigTest, UnreadableFileIsNeverRewritten) {
     EXPECT_EQ(Get(), broken);
 }
 
+// The file holds a password: whatever rewrites it leaves it readable by its
+// owner alone, also when the operator's file was open to others.
+TEST_F(ConfigTest, RewritesAreOwnerOnly) {
+    const std::string hiding = Replace(kGood, R"("HidePass": false)", R"("HidePass": true)");
+    auto Mode = [&] {
+        struct stat st {};
+        EXPECT_EQ(stat(File().c_str(), &st), 0);
+        return st.st_mode & 0777;
+    };
+    Put(hiding);
+    fs::permissions(File(), fs::perms(0644));
+    TConfig config;
+    ASSERT_TRUE(config.DoConfigurate());
+    ASSERT_NE(Get(), hiding);  // rewritten with the hidden password
+    EXPECT_EQ(Mode(), 0600u);
+    fs::permissions(File(), fs::perms(0644));
+    ASSERT_TRUE(config.SaveConfigNet("FullNode"));
+    EXPECT_EQ(Mode(), 0600u);
+}
+
+// One warning, naming the file, for a clear password that others can read;
+// none for a hidden or no password or an owner-only file.
+TEST_F(ConfigTest, ClearPasswordReadableByOthersWarns) {
+    const auto pass = [&](std::string_view p, bool hide) {
+        const std::string to = R"("Pass": ")" + std::string(p) + R"(", "HidePass": )" + (hide ? "true" : "false");
+        return Replace(kGood, R"("Pass": "pw", "HidePass": false)", to);
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        unsigned mode;
+        bool warns;
+    };
+    for (const Case& c : {Case{"clear, 0644", kGood, 0644, true},
+                          Case{"clear, readable by the group", kGood, 0640, true},
+                          Case{"clear, readable by others", kGood, 0604, true},
+                          Case{"clear, 0600", kGood, 0600, false},
+                          Case{"clear, HidePass: hidden by the start", pass("pw", true), 0644, false},
+                          Case{"hidden", pass(HiddenOf("pw", "10.1.2.3"), false), 0644, false},
+                          Case{"no password", pass("", false), 0644, false},
+                          Case{"unreadable file", kGood.substr(0, 40), 0644, false}}) {
+        SCOPED_TRACE(c.name);
+        Put(c.text);
+        fs::permissions(File(), fs::perms(c.mode));
+        TConfig config;
+        config.DoConfigurate();
+        const std::string warning = config.ClearPasswordWarning();
+        if (!c.warns) {
+            EXPECT_EQ(warning, "");
+            continue;
+        }
+        EXPECT_TRUE(warning.starts_with("Warning: the configuration file " + File().string() + " ")) << warning;
+        EXPECT_EQ(warning.find("pw"), std::string::npos);
+        EXPECT_EQ(warning.find('\n'), std::string::npos);
+    }
+}
+
 TEST_F(ConfigTest, DoChangeConfigurateSwitchesInMemoryOnly) {
     Put(kGood);
     TConfig config;

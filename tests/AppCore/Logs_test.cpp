@@ -182,6 +182,79 @@ TEST_F(LogsTest, BatchFollowsItsLoggerWhenTheFolderGoesOrTheLoggerMoves) {
     EXPECT_EQ(Messages(ReadFileText(dir / "Inner.log")), std::vector<std::string>({"last"}));
 }
 
+// Past its limit a file becomes "<file>.1" and a new one begins; a later
+// rotation replaces that ".1". Lines and batches are never split across files.
+TEST_F(LogsTest, FileRotatesAtItsLimit) {
+    TLogs log("Rot.log", dir.string());
+    const fs::path file = dir / "Rot.log.log";
+    const fs::path old = dir / "Rot.log.log.1";
+    log.DoAlert("T", "0");
+    const uint64_t line = fs::file_size(file);  // every line here has this size
+    log.SetFileLimit(3 * line);
+    log.DoAlert("T", "1");
+    log.DoAlert("T", "2");
+    EXPECT_FALSE(fs::exists(old));
+    log.DoAlert("T", "3");
+    EXPECT_EQ(Messages(ReadFileText(old)), std::vector<std::string>({"0", "1", "2"}));
+    EXPECT_EQ(Messages(ReadFileText(file)), std::vector<std::string>({"3"}));
+    {
+        // Two lines fit beside "3"; the batch's one write of three goes whole
+        // into the next file.
+        const TLogBatch batch(log);
+        for (const char* m : {"4", "5", "6"}) log.DoAlert("T", m);
+    }
+    EXPECT_EQ(Messages(ReadFileText(old)), std::vector<std::string>({"3"}));
+    EXPECT_EQ(Messages(ReadFileText(file)), std::vector<std::string>({"4", "5", "6"}));
+    {
+        // A batch larger than the limit is not split: a file of its own.
+        const TLogBatch batch(log);
+        for (const char* m : {"7", "8", "9", "a"}) log.DoAlert("T", m);
+    }
+    log.DoAlert("T", "b");
+    EXPECT_EQ(Messages(ReadFileText(old)), std::vector<std::string>({"7", "8", "9", "a"}));
+    EXPECT_EQ(Messages(ReadFileText(file)), std::vector<std::string>({"b"}));
+    // A logger that starts on a file already near its limit counts what it holds.
+    TLogs again("Rot.log", dir.string());
+    again.SetFileLimit(2 * line);
+    again.DoAlert("T", "c");
+    again.DoAlert("T", "d");
+    EXPECT_EQ(Messages(ReadFileText(old)), std::vector<std::string>({"b", "c"}));
+    EXPECT_EQ(Messages(ReadFileText(file)), std::vector<std::string>({"d"}));
+}
+
+TEST_F(LogsTest, ThreadsRotatingOneFileKeepEveryLineWhole) {
+    TLogs log("Threads", dir.string());
+    const fs::path file = dir / "Threads.log";
+    // Two threads of 300 lines of at most 47 bytes: one rotation, none lost.
+    log.SetFileLimit(20000);
+    auto writer = [&](char tag) {
+        for (int i = 0; i < 300; ++i) {
+            if (i % 10 == 0) {
+                const TLogBatch batch(log);
+                log.DoRequest("W", std::string(1, tag) + std::to_string(i));
+            } else {
+                log.DoRequest("W", std::string(1, tag) + std::to_string(i));
+            }
+        }
+    };
+    std::thread a(writer, 'a'), b(writer, 'b');
+    a.join();
+    b.join();
+    std::set<std::string> seen;
+    for (const fs::path& f : {fs::path(file.string() + ".1"), file}) {
+        EXPECT_LE(fs::file_size(f), 20000u);
+        std::istringstream lines(ReadFileText(f));
+        std::string line;
+        while (std::getline(lines, line)) {
+            ASSERT_EQ(line.substr(24, 13), "][W][lsNormal") << line;
+            ASSERT_EQ(line.back(), '\r');
+            const size_t open = line.rfind('[');
+            seen.insert(line.substr(open + 1, line.size() - open - 3));
+        }
+    }
+    EXPECT_EQ(seen.size(), 600u);
+}
+
 TEST(LogEscape, OutsideBytes) {
     EXPECT_EQ(EscapeForLog(std::string("a\r\n\\\x01\xff", 6)), "a\\x0D\\x0A\\x5C\\x01\\xFF");
 }
