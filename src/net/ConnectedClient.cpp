@@ -32,6 +32,11 @@ void TConnectedClient::SetEventDisconnect(TEventDisconnect2 AEvent) {
     FEventDisconnect = AEvent ? std::make_shared<const TEventDisconnect2>(std::move(AEvent)) : nullptr;
 }
 
+void TConnectedClient::SetFrameBudget(std::shared_ptr<TFrameBudget> ABudget) {
+    std::lock_guard lock(FCSCallBack);
+    FCutter.SetBudget(std::move(ABudget));
+}
+
 void TConnectedClient::ClearOwner() {
     std::lock_guard lock(FCSOwner);
     FHandle.reset();
@@ -95,7 +100,11 @@ void TConnectedClient::CallBack(const asio::error_code& ec) {
         return;
     }
     try {
-        FCutter.Feed(TByteView(tChunk, static_cast<size_t>(n)), [&](TBytes frame) { return HandleFrame(frame, start); });
+        if (!FCutter.Feed(TByteView(tChunk, static_cast<size_t>(n)),
+                          [&](TBytes frame) { return HandleFrame(frame, start); })) {
+            LogOverBudget();
+            Disconnect(false);
+        }
     } catch (const std::exception& e) {
         // Out of memory while gathering a frame: the stream cannot go on.
         ConnectedClientsLog.DoAlert(ClassName() + ".CallBack", std::string("Error Move/Copy: ") + e.what());
@@ -108,6 +117,17 @@ void TConnectedClient::CallBack(const asio::error_code& ec) {
         return;
     }
     StartReceive();
+}
+
+void TConnectedClient::LogOverBudget() {
+    const auto& budget = FCutter.Budget();
+    uint64_t skipped = 0;
+    if (!budget || !budget->Refusals.Refused(skipped)) return;
+    std::string line = "Frame budget: partly received frames of all peers would pass " +
+                       std::to_string(budget->Limit()) + " bytes; connection closed IDNode:" + std::to_string(FIDNode) +
+                       " IP: " + FIP + ":" + std::to_string(FPort);
+    if (skipped > 0) line += " (" + std::to_string(skipped) + " more closed since the last line)";
+    ConnectedClientsLog.DoAlert(ClassName() + ".CallBack", line);
 }
 
 bool TConnectedClient::HandleFrame(TBytes& frame, TSocket::TClock::time_point start) {

@@ -65,6 +65,9 @@ public:
     // Set by the owner before the first receive.
     void SetHandle(THandle AHandle);
     void SetEventDisconnect(TEventDisconnect2 AEvent);
+    // The budget that partly received frames are taken from; a frame that
+    // would pass it closes the connection. Set before the first receive.
+    void SetFrameBudget(std::shared_ptr<TFrameBudget> ABudget);
     // Drops the handler and the event: nothing calls into the owner afterwards.
     void ClearOwner();
     int32_t FId = -1;  // slot in the owner's table
@@ -84,6 +87,8 @@ private:
     void CallBack(const asio::error_code& ec);
     // False when the frame is to be dropped with everything buffered behind it.
     bool HandleFrame(TBytes& frame, TSocket::TClock::time_point start);
+    // Logs a close at the frame budget, once per burst of such closes.
+    void LogOverBudget();
 
     std::atomic<bool> FIgnored{false};
     std::atomic<int32_t> FBadSendCount{0};

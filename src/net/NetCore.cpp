@@ -9,6 +9,7 @@
 #include "AppCore/Notifyer.h"
 #include "AppCore/Paths.h"
 #include "net/Address.h"
+#include "platform/OpenFiles.h"
 
 namespace {
 
@@ -46,7 +47,9 @@ TNetCore::TNetCore(std::shared_ptr<IBaseHandler> AHandler, TStrings ANodesHosts,
     : FOptions(std::move(AOptions)),
       FHandler(std::move(AHandler)),
       FNodesHosts(std::move(ANodesHosts)),
-      ApprovedConnections(std::move(ApprovedConnectedIPs)) {
+      ApprovedConnections(std::move(ApprovedConnectedIPs)),
+      FMaxConnections(FOptions.MaxConnections),
+      FFrameBudget(std::make_shared<TFrameBudget>(FOptions.FrameBudget)) {
     EnterOwner();
     try {
         const auto paths = Paths.load();
@@ -55,7 +58,7 @@ TNetCore::TNetCore(std::shared_ptr<IBaseHandler> AHandler, TStrings ANodesHosts,
         NetLog.Create("net_core.log", logPath);
         FPool = TWorkerPool::Create(FOptions.StartWorkers, FOptions.MaxWorkers);
         FServer = std::make_unique<TServer>(FPool);
-        FServer->FCheckHandle = [this](const std::string& ip) { return CheckRemoteAddress(ip); };
+        FServer->FCheckHandle = [this](const std::string& ip) { return CheckRemoteAddress(ip) && Admit(ip); };
         FServer->FAcceptHandle = [this](const std::shared_ptr<TConnectedClient>& c) { AcceptHandle(c); };
         FServer->FNewConnectHandle = [this](const std::string& ip) { NewConHandle(ip); };
     } catch (...) {
@@ -109,6 +112,7 @@ std::shared_ptr<TClient> TNetCore::NewClient(uint64_t AID, bool AMain, int32_t A
 }
 
 bool TNetCore::Start(int64_t AID, uint16_t AServerPort, uint16_t AClientPort) {
+    FitToOpenFiles();
     try {
         FServer->Start(FOptions.ListenIP, AServerPort);
         NetLog.DoRequest("TNetCore.Start", "Server start");
@@ -291,8 +295,54 @@ bool TNetCore::CheckRemoteAddress(const std::string& AAddress) {
     return !Banned(AAddress);
 }
 
+void TNetCore::FitToOpenFiles() {
+    const long files = platform::RaiseOpenFileLimit();
+    std::lock_guard lock(FCSCon);
+    FMaxConnections = FOptions.MaxConnections;
+    if (files < 0 || files >= FOptions.MaxConnections + kDescriptorReserve) return;
+    FMaxConnections = static_cast<int32_t>(std::max(0L, files - kDescriptorReserve));
+    NetLog.DoAlert("TNetCore.Start", "Open-file limit " + std::to_string(files) + " keeps " +
+                                         std::to_string(kDescriptorReserve) + " descriptors in reserve: at most " +
+                                         std::to_string(FMaxConnections) + " accepted peer connections instead of " +
+                                         std::to_string(FOptions.MaxConnections));
+}
+
+int32_t TNetCore::MaxConnections() const {
+    std::lock_guard lock(FCSCon);
+    return FMaxConnections;
+}
+
+bool TNetCore::Admit(const std::string& AAddress) {
+    std::string reason;
+    {
+        std::lock_guard lock(FCSCon);
+        if (FConnectedCount >= FMaxConnections) {
+            reason = std::to_string(FConnectedCount) + " accepted connections in all (limit " +
+                     std::to_string(FMaxConnections) + ")";
+        } else {
+            const auto it = FPerAddress.find(AAddress);
+            const int32_t from = it == FPerAddress.end() ? 0 : it->second;
+            if (from < FOptions.MaxConnectionsPerAddress) return true;
+            reason = std::to_string(from) + " accepted connections from " + AAddress + " (limit " +
+                     std::to_string(FOptions.MaxConnectionsPerAddress) + " per address)";
+        }
+    }
+    uint64_t skipped = 0;
+    if (FCapRefusals.Refused(skipped)) {
+        std::string line = "Peer connection from " + AAddress + " refused: " + reason +
+                           "; further refusals are logged when a peer has been accepted again or after " +
+                           std::to_string(TRefusalBurst::kQuiet.count()) + " s";
+        if (skipped > 0) line += " (" + std::to_string(skipped) + " refused since the last line)";
+        NetLog.DoAlert("TNetCore.CheckRemoteAddress", line);
+    }
+    return false;
+}
+
 void TNetCore::AcceptHandle(const std::shared_ptr<TConnectedClient>& AClient) {
     try {
+        // Before its first receive, and outside FCSCon: a receive holds the
+        // connection's lock while its handler may take FCSCon.
+        AClient->SetFrameBudget(FFrameBudget);
         std::lock_guard lock(FCSCon);
         size_t slot = 0;
         while (slot < ConnectedClients.size() && ConnectedClients[slot]) ++slot;
@@ -302,6 +352,9 @@ void TNetCore::AcceptHandle(const std::shared_ptr<TConnectedClient>& AClient) {
         AClient->SetSendTimeout(FOptions.Timings.SendWait);
         AClient->SetEventDisconnect([this](TConnectedClient& c) { DoOnDisconnect2(c); });
         ConnectedClients[slot] = AClient;
+        ++FConnectedCount;
+        ++FPerAddress[AClient->GetIP()];
+        FCapRefusals.Admitted();
     } catch (const std::exception& e) {
         NetLog.DoError("TNetCore.Create", std::string("Server.AcceptHandle ") + std::to_string(AClient->FId) +
                                               " Error: " + e.what());
@@ -337,8 +390,12 @@ void TNetCore::DoOnDisconnect2(TConnectedClient& AClient) {
     {
         std::lock_guard lock(FCSCon);
         const int32_t slot = AClient.FId;
-        if (slot >= 0 && static_cast<size_t>(slot) < ConnectedClients.size() && ConnectedClients[slot].get() == &AClient)
+        if (slot >= 0 && static_cast<size_t>(slot) < ConnectedClients.size() && ConnectedClients[slot].get() == &AClient) {
             dropped = std::move(ConnectedClients[slot]);
+            --FConnectedCount;
+            const auto it = FPerAddress.find(AClient.GetIP());
+            if (it != FPerAddress.end() && --it->second == 0) FPerAddress.erase(it);
+        }
     }
     try {
         if (FEventDisconnect2) FEventDisconnect2(AClient);

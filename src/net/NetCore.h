@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "AppCore/IBaseHandler.h"
@@ -18,8 +19,21 @@
 #include "AppCore/Types.h"
 #include "net/Client.h"
 #include "net/ConnectedClient.h"
+#include "net/FrameBudget.h"
+#include "net/RefusalBurst.h"
 #include "net/Server.h"
 #include "net/WorkerPool.h"
+
+// Budgets against hostile peers. An accepted connection past either count is
+// closed at once; a connection whose partly received frame would take the
+// sum over all accepted connections past the byte budget is closed.
+constexpr int32_t kMaxPeerConnections = 1024;
+constexpr int32_t kMaxPeerConnectionsPerAddress = 32;
+constexpr size_t kPeerFrameBudget = size_t{256} << 20;
+// Descriptors kept for everything but accepted peers (chain files, wallets,
+// logs, outgoing clients, the HTTP server): when the open-file limit is below
+// kMaxPeerConnections plus this, fewer peers are accepted.
+constexpr long kDescriptorReserve = 512;
 
 struct TNetOptions {
     // Address the peer server listens on; tests use 127.0.0.1.
@@ -27,6 +41,9 @@ struct TNetOptions {
     TClientTimings Timings;
     size_t StartWorkers = 4;
     size_t MaxWorkers = 64;
+    int32_t MaxConnections = kMaxPeerConnections;
+    int32_t MaxConnectionsPerAddress = kMaxPeerConnectionsPerAddress;
+    size_t FrameBudget = kPeerFrameBudget;
 };
 
 class TNetCore {
@@ -68,6 +85,11 @@ public:
     // list is not empty.
     bool CheckRemoteAddress(const std::string& AAddress);
 
+    // Accepted connections admitted at most, after the open-file limit.
+    int32_t MaxConnections() const;
+    // Bytes that partly received frames of accepted connections hold.
+    size_t HeldFrameBytes() const { return FFrameBudget->Used(); }
+
     // The peer server's port (0 until it listens).
     uint16_t ServerPort() const { return FServer->LocalPort(); }
     const std::shared_ptr<TWorkerPool>& Pool() const { return FPool; }
@@ -92,6 +114,12 @@ private:
     template <class Pred>
     void SendToConnected(TByteView Buf, const char* AProc, Pred&& APred);
     bool Banned(const std::string& AAddress);
+    // The connection caps, checked before a connection is made; the accept
+    // loop takes one socket at a time, so nothing is admitted between this
+    // check and AcceptHandle.
+    bool Admit(const std::string& AAddress);
+    // The cap on accepted connections that the open-file limit leaves.
+    void FitToOpenFiles();
 
     const TNetOptions FOptions;
     std::shared_ptr<IBaseHandler> FHandler;
@@ -109,6 +137,12 @@ private:
 
     std::weak_ptr<TClient> FMainClient;
     std::vector<std::shared_ptr<TConnectedClient>> ConnectedClients;  // empty slot: free
+    // The connections in ConnectedClients, in all and per address; under FCSCon.
+    int32_t FConnectedCount = 0;
+    std::unordered_map<std::string, int32_t> FPerAddress;
+    int32_t FMaxConnections;  // under FCSCon
+    TRefusalBurst FCapRefusals;
+    const std::shared_ptr<TFrameBudget> FFrameBudget;
     std::vector<std::shared_ptr<TClient>> Clients;
     TStrings FBanList;
 };

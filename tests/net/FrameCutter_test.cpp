@@ -118,4 +118,45 @@ TEST(FrameCutter, GatheredFrameIsHandedOverAndNothingStaysBuffered) {
     EXPECT_EQ(cutter.BufferedBytes(), 0u);
 }
 
+TEST(FrameCutter, PendingBufferGrowsWithTheBytesAndIsTakenFromTheBudget) {
+    auto budget = std::make_shared<TFrameBudget>(1000);
+    auto a = std::make_unique<TFrameCutter>();
+    a->SetBudget(budget);
+    const auto keep = [](TBytes) { return true; };
+    // A huge announced length holds only what has come in (no allocation from
+    // the announced length), and the budget counts that capacity.
+    TFrameCutter big;
+    EXPECT_TRUE(big.Feed(Join({Prefix(kFrameLimit - 1), Bytes("abc")}), keep));
+    EXPECT_EQ(big.HeldBytes(), TFrameCutter::kFirstGather);
+
+    EXPECT_TRUE(a->Feed(Join({Prefix(800), TBytes(500, 1)}), keep));
+    EXPECT_GE(a->HeldBytes(), 500u);
+    EXPECT_LE(a->HeldBytes(), 800u);
+    EXPECT_EQ(budget->Used(), a->HeldBytes());
+
+    // A second frame that would take the sum past 1000 fails the feed and
+    // keeps nothing; the frames before it in the chunk were handed on.
+    TFrameCutter b;
+    b.SetBudget(budget);
+    std::vector<std::string> before;
+    EXPECT_FALSE(b.Feed(Join({Frame("whole"), Prefix(800), TBytes(1000 - a->HeldBytes() + 1, 2)}), [&](TBytes f) {
+        before.emplace_back(f.begin(), f.end());
+        return true;
+    }));
+    EXPECT_EQ(before, std::vector<std::string>{"whole"});
+    EXPECT_EQ(b.HeldBytes(), 0u);
+    EXPECT_EQ(b.PendingSize(), 0);
+    EXPECT_EQ(budget->Used(), a->HeldBytes());
+
+    // Completing the frame gives its bytes back; so does dropping a cutter
+    // with a frame pending.
+    std::vector<std::string> frames = Cut(*a, {TBytes(300, 1)});
+    EXPECT_EQ(frames.size(), 1u);
+    EXPECT_EQ(budget->Used(), 0u);
+    EXPECT_TRUE(a->Feed(Join({Prefix(900), TBytes(899, 3)}), keep));
+    EXPECT_EQ(budget->Used(), 900u);
+    a.reset();
+    EXPECT_EQ(budget->Used(), 0u);
+}
+
 }  // namespace
