@@ -22,6 +22,7 @@
 #include "AppCore/TitleWatch.h"
 #include "AppCore/Types.h"
 #include "chain/BlockChainCore.h"
+#include "chain/StorageNotice.h"
 #include "consensus/ConsensusCore.h"
 #include "consensus/EngineAdapters.h"
 #include "net/NetCore.h"
@@ -228,7 +229,9 @@ void TAppCore::Build() {
     // 12.
     ShowMessage(GetWelcomeText(UILanguage), tcDefault);
     ShowMessage("\n", tcDefault);
-    // 13.
+    // 13. A chain that cannot be written for a storage reason is shown on
+    // the console, once per episode.
+    SetStorageNoticeSink([this](const std::string& ALine) { ShowMessage(ALine, tcError); });
     try {
         BlockChain = std::make_unique<TBlockChainCore>();
     } catch (const std::exception& e) {
@@ -483,6 +486,7 @@ TAppCore::~TAppCore() {
         RunPumping([this] { BlockChain.reset(); });
         PlainLine("TAppCore.Destroy [7] BlockChain.Free");
     }
+    SetStorageNoticeSink({});
     // 7.
     if (WalletCore) {
         WalletCore.reset();
