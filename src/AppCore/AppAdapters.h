@@ -32,6 +32,14 @@ public:
         if (!FPart) throw std::runtime_error("the part is not there");
         return ACall(*FPart);
     }
+    // Runs the call on the part when it is there; false without one.
+    template <class F>
+    bool IfThere(F&& ACall) {
+        std::shared_lock lock(FCS);
+        if (!FPart) return false;
+        ACall(*FPart);
+        return true;
+    }
     bool Has() {
         std::shared_lock lock(FCS);
         return FPart != nullptr;

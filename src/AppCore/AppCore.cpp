@@ -23,6 +23,7 @@
 #include "AppCore/TitleWatch.h"
 #include "AppCore/Types.h"
 #include "chain/BlockChainCore.h"
+#include "chain/StorageNotice.h"
 #include "consensus/ConsensusCore.h"
 #include "consensus/EngineAdapters.h"
 #include "net/NetCore.h"
@@ -234,7 +235,9 @@ void TAppCore::Build() {
     // 12.
     ShowMessage(GetWelcomeText(UILanguage), tcDefault);
     ShowMessage("\n", tcDefault);
-    // 13.
+    // 13. A chain that cannot be written for a storage reason is shown on
+    // the console, once per episode.
+    SetStorageNoticeSink([this](const std::string& ALine) { ShowMessage(ALine, tcError); });
     try {
         BlockChain = std::make_unique<TBlockChainCore>();
     } catch (const std::exception& e) {
@@ -294,7 +297,10 @@ void TAppCore::Build() {
         // 17.
         Net = std::make_unique<TNetCore>(HandlerCore, Config->ConnectTo(), Config->ApprovedConnections(),
                                          ScaledNetOptions());
-        Net->FEventConnect = [this](const std::shared_ptr<TClient>& c) { DoConnect(c); };
+        Net->FEventConnect = [this](const std::shared_ptr<TClient>& c) {
+            FConnectHook.IfThere([&c](TAppCore& ACore) { ACore.DoConnect(c); });
+        };
+        FConnectHook.Set(this);
         Net->FEventDisconnect = [this](const std::shared_ptr<TClient>& c) { DoDisconnectNode(c); };
         FKeep->Net.Slot.Set(Net.get());
         // 18.
@@ -342,16 +348,20 @@ void TAppCore::AppException(std::exception_ptr AError) {
 void TAppCore::DoConnect(const std::shared_ptr<TClient>& AClient) {
     if (!AClient) return;
     ShowMessage("TAppCore.DoConnect:  IDNode: " + std::to_string(AClient->GetID()), tcSuccesful);
-    if (ConsensusCore && ConsensusCore->Active())
-        ConsensusCore->EventConnect(AClient);
-    else if (HandlerCore)
-        HandlerCore->DoSendStartPacket();
+    bool toEngine = false;
+    if (FKeep)
+        FKeep->Engine.Slot.IfThere([&](TConsensusCore2& AEngine) {
+            toEngine = AEngine.Active();
+            if (toEngine) AEngine.EventConnect(AClient);
+        });
+    if (!toEngine && HandlerCore) HandlerCore->DoSendStartPacket();
 }
 
 void TAppCore::DoDisconnectNode(const std::shared_ptr<TClient>& AClient) {
     if (!AClient) return;
     ShowMessage("Disconnect  IDNode: " + std::to_string(AClient->GetID()), tcError);
-    if (ConsensusCore) ConsensusCore->EventDisconnect(AClient, true);
+    if (FKeep)
+        FKeep->Engine.Slot.IfThere([&](TConsensusCore2& AEngine) { AEngine.EventDisconnect(AClient, true); });
 }
 
 void TAppCore::DoRun() {
@@ -441,13 +451,21 @@ TAppCore::~TAppCore() {
     PlainLine("TAppCore.Destroy [1]");
     // 2. The lock is released last, once nothing of this node writes its files.
     PlainLine("TAppCore.Destroy [2]");
-    // 3.
-    if (ConsensusCore) {
+    // 3. Nothing may be inside the engine when it is freed: the pauses of its
+    // link events end, the connect event is unhooked and the engine taken out
+    // of its slot, each waiting for the calls in progress. These waits run
+    // off the main thread, which keeps running the queue that a call in
+    // progress may wait for.
+    const bool hadEngine = ConsensusCore != nullptr;
+    RunPumping([this] {
+        if (ConsensusCore) ConsensusCore->EndLinkEvents();
+        FConnectHook.Set(nullptr);
+        if (!ConsensusCore) return;
+        ConsensusCore->SetActive(false);
         if (FKeep) FKeep->Engine.Slot.Set(nullptr);
-        RunPumping([this] {
-            ConsensusCore->SetActive(false);
-            ConsensusCore.reset();
-        });
+        ConsensusCore.reset();
+    });
+    if (hadEngine) {
         PausePumping(1000);
         PlainLine("TAppCore.Destroy [3] ConsensusCore.Free");
     }
@@ -474,6 +492,7 @@ TAppCore::~TAppCore() {
         RunPumping([this] { BlockChain.reset(); });
         PlainLine("TAppCore.Destroy [7] BlockChain.Free");
     }
+    SetStorageNoticeSink({});
     // 7.
     if (WalletCore) {
         WalletCore.reset();

@@ -103,4 +103,10 @@ private:
     std::shared_ptr<IBaseHandler> HandlerCore;
 
     std::jthread FTitleThread;
+    // The network's connect event reaches this core only through here; it is
+    // unhooked (waiting for the events in progress) before the engine goes.
+    // The disconnect event stays hooked until the network core is freed, so
+    // that the links lost at shutdown are still shown; it reaches the engine,
+    // as the connect event does, only through the handler's engine slot.
+    TPartSlot<TAppCore> FConnectHook;
 };

@@ -277,6 +277,7 @@ bool TChainFile::TryWrite(TByteView Data, const THeader& AHeader) {
         }
         return true;
     } catch (const std::exception& e) {
+        FStorageEpisode.Failed(FPath, e);
         BlockChainLogs.DoError(Label("TryWrite"), "IDBlock: " + UInt64Text(AHeader.IDBlock) + " TypeBlock: " +
                                                       std::to_string(static_cast<unsigned>(AHeader.TypeBlock)) +
                                                       " WitnessID: " + UInt64Text(AHeader.WitnessID) +
@@ -317,11 +318,13 @@ bool TChainFile::Flush() {
             FDirty = false;
         }
     } catch (const std::exception& e) {
+        FStorageEpisode.Failed(FPath, e);
         BlockChainLogs.DoError(Label("Flush"),
                                std::string(e.what()) + "; the blocks appended since the last flush are dropped");
         UndoPending();
         return false;
     }
+    FStorageEpisode.Succeeded();
     FFlushedSize = FDataSize;
     FFlushedCount = count;
     try {
@@ -428,6 +431,11 @@ void TChainFile::OverwriteImages(int64_t AFirst, size_t ACount, TByteView AData)
     }
 }
 
+void TChainFile::StorageFailed(const std::exception& AError) {
+    std::lock_guard lock(criticalSection);
+    FStorageEpisode.Failed(FPath, AError);
+}
+
 TFastIndexFile::TFastIndexFile(const std::string& APath, TByteView Data) : TChainFile(APath, Data, "TFastIndexFile") {}
 
 bool TFastIndexFile::Rewrite(int64_t AFirst, size_t ACount, TByteView AData) {
@@ -435,6 +443,7 @@ bool TFastIndexFile::Rewrite(int64_t AFirst, size_t ACount, TByteView AData) {
         OverwriteImages(AFirst, ACount, AData);
         return true;
     } catch (const std::exception& e) {
+        StorageFailed(e);
         BlockChainLogs.DoError(Label("Rewrite"), e.what());
         return false;
     }

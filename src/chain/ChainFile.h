@@ -25,6 +25,7 @@
 
 #include "chain/ChainTypes.h"
 #include "chain/IndexFile.h"
+#include "chain/StorageNotice.h"
 #include "platform/File.h"
 
 class TChainFile {
@@ -84,6 +85,9 @@ protected:
     // ACount - 1, which lie back to back; AData must have their length
     // together. Throws on failure.
     void OverwriteImages(int64_t AFirst, size_t ACount, TByteView AData);
+    // A write of this file failed with AError: the operator's notice of a
+    // storage failure, once per episode.
+    void StorageFailed(const std::exception& AError);
 
     const std::string FClassName;
 
@@ -118,6 +122,8 @@ private:
     // True when the file may hold bytes past FWritten that a failed cut left;
     // the next Flush cuts them before anything else.
     bool FNeedsCut = false;
+    // The operator is told once per episode of failed writes of this file.
+    TStorageEpisode FStorageEpisode;
 };
 
 // A chain file whose stored images can be overwritten in place (the balances

@@ -214,10 +214,10 @@ void TConsensusCore2::EventConnect(const std::shared_ptr<IClient>& AClient) {
                 if (v.Client.lock() != AClient) v.Client = AClient;
             });
         }
-        Pause(ScaledMillis(EngineTimes::EventConnectFirstMs), stop);
+        if (!Pause(ScaledMillis(EngineTimes::EventConnectFirstMs), stop)) return;
         const uint64_t idNow = AClient->GetID();
         if (idNow != 0 && FValidators.IndexOfID(idNow) >= 0) {
-            Pause(ScaledMillis(EngineTimes::EventConnectSecondMs), stop);
+            if (!Pause(ScaledMillis(EngineTimes::EventConnectSecondMs), stop)) return;
             SendToClient2(AClient, FrameBytes(NetPacketNodeConnect(OwnNodeInfo())));
         }
     } catch (const std::exception& e) {

@@ -83,7 +83,11 @@ public:
     TConsensusCore2(TEngineParts AParts, TConfig& AConfig, TPrivKey APrK, TPubKey2 APbK,
                     platform::MainQueue& AQueue = platform::MainQueue::Instance());
     // Stops and joins both threads and every broadcast thread before anything
-    // is freed.
+    // is freed. It waits for nothing that enters from outside (ReceiveData,
+    // the link events, the property writers): before it runs, the owner calls
+    // EndLinkEvents, unhooks the network's connect and disconnect events and
+    // takes the engine out of every slot that reaches it, which waits for the
+    // calls in progress.
     ~TConsensusCore2();
     TConsensusCore2(const TConsensusCore2&) = delete;
     TConsensusCore2& operator=(const TConsensusCore2&) = delete;
@@ -293,6 +297,10 @@ public:
     void UpkeepPass(const std::stop_token& AStop = {});
     int32_t SelfConnect();
     void EventConnect(const std::shared_ptr<IClient>& AClient);
+    // Ends the pauses of the link events in progress at once and makes later
+    // ones return without pausing; called by the owner before it frees the
+    // engine, so that unhooking the events does not wait out their pauses.
+    void EndLinkEvents() { FLifeStop.request_stop(); }
     void EventDisconnect(const std::shared_ptr<IClient>& AClient, bool ALog);
     void EventEndDownloadBlocks(bool AValue);
 

@@ -55,7 +55,7 @@ File& File::operator=(File&& other) noexcept {
 }
 
 void File::Fail(const char* what, int err) const {
-    throw FileError(path_ + ": " + what + ": " + std::strerror(err));
+    throw FileError(path_ + ": " + what + ": " + std::strerror(err), err);
 }
 
 void File::Open(const std::string& path, bool create) {

@@ -12,10 +12,15 @@
 namespace platform {
 
 // A failed file operation; the text names the file and carries the system's
-// message ("<path>: <message>").
+// message ("<path>: <message>"). Code is the errno value of a failed system
+// call (or the one a fault hook gave), 0 for a failure of another kind.
 class FileError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit FileError(const std::string& what, int code = 0) : std::runtime_error(what), code_(code) {}
+    int Code() const { return code_; }
+
+private:
+    int code_;
 };
 
 // One open descriptor (O_CLOEXEC). Every system call is retried on EINTR and

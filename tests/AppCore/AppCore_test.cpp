@@ -2,14 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AppCore/AppInterfaces.h"
 #include "AppCore/ExitStatus.h"
 #include "AppCore/Paths.h"
+#include "net/Packet.h"
 #include "platform/FileLock.h"
 #include "platform/Pause.h"
 #include "support/TempFolder.h"
@@ -43,14 +55,14 @@ TEST(AppCore, RotateLogFolder) {
     EXPECT_TRUE(fs::is_directory(tmp.path / "work.lab-log"));
 }
 
-// A node folder with the lab configuration on the given ports.
-void WriteLabConfig(const fs::path& folder) {
+// A node folder with the lab configuration, its upstream at AConnectTo.
+void WriteLabConfig(const fs::path& folder, const std::string& AConnectTo = "127.0.0.1") {
     fs::create_directories(folder / ".config");
     std::ofstream(folder / ".config" / ".config") << R"({
     "NetConfig": {
         "TypeNet": "LABNET",
         "staticIP": "127.0.0.1",
-        "ConnectTo": ["127.0.0.1"],
+        "ConnectTo": [")" << AConnectTo << R"("],
         "ApprovedConnections": [],
         "ServerPort": "0",
         "ClientPort": "0",
@@ -67,8 +79,10 @@ void WriteLabConfig(const fs::path& folder) {
 struct AppCoreRun : ::testing::Test {
     TempFolder tmp;
     std::string savedWorkPath = WorkPath;
+    // The configured upstream address.
+    virtual std::string Upstream() const { return "127.0.0.1"; }
     void SetUp() override {
-        WriteLabConfig(tmp.path);
+        WriteLabConfig(tmp.path, Upstream());
         WorkPath = tmp.path.string();
         platform::SetTimeDivisor(1000);
         ResetExitStatus();
@@ -151,6 +165,90 @@ TEST_F(AppCoreRun, StartPrunesOldLogFoldersAndWarnsOfAnOpenPassword) {
     EXPECT_FALSE(fs::exists(tmp.path / "20250110_000000.lab-log"));
     EXPECT_FALSE(fs::exists(tmp.path / "20250111_000000.lab-log"));
     EXPECT_TRUE(fs::exists(tmp.path / "20250112_000000.lab-log"));
+}
+
+// An upstream node on loopback whose link flaps: it accepts the node's
+// outgoing client, waits for its heart-beat and closes the link, over and over.
+class FlappingUpstream {
+public:
+    FlappingUpstream() {
+        FListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        EXPECT_EQ(::bind(FListen, reinterpret_cast<sockaddr*>(&a), len), 0);
+        EXPECT_EQ(::listen(FListen, 16), 0);
+        ::getsockname(FListen, reinterpret_cast<sockaddr*>(&a), &len);
+        FPort = ntohs(a.sin_port);
+        FThread = std::jthread([this](std::stop_token stop) { Run(stop); });
+    }
+    ~FlappingUpstream() {
+        FThread.request_stop();
+        FThread.join();
+        ::close(FListen);
+    }
+    uint16_t Port() const { return FPort; }
+    // Waits until `n` links have carried a heart-beat and were closed.
+    bool WaitCycles(int n) {
+        std::unique_lock lock(FMu);
+        return FCv.wait_for(lock, std::chrono::seconds(120), [&] { return FCycles >= n; });
+    }
+
+private:
+    static bool Readable(int fd, int ms) {
+        pollfd p{fd, POLLIN, 0};
+        return ::poll(&p, 1, ms) > 0;
+    }
+    void Run(const std::stop_token& stop) {
+        const TBytes beat = TPacket::HeartBeat().ToBytes();
+        while (!stop.stop_requested()) {
+            if (!Readable(FListen, 10)) continue;
+            const int fd = ::accept4(FListen, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) continue;
+            TBytes got;
+            bool beaten = false;
+            while (!beaten && !stop.stop_requested() && Readable(fd, 5000)) {
+                uint8_t buf[4096];
+                const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+                if (n <= 0) break;
+                got.insert(got.end(), buf, buf + n);
+                beaten = std::search(got.begin(), got.end(), beat.begin(), beat.end()) != got.end();
+            }
+            ::close(fd);
+            if (!beaten) continue;
+            std::lock_guard lock(FMu);
+            ++FCycles;
+            FCv.notify_all();
+        }
+    }
+
+    int FListen = -1;
+    uint16_t FPort = 0;
+    std::mutex FMu;
+    std::condition_variable FCv;
+    int FCycles = 0;
+    std::jthread FThread;
+};
+
+struct AppCoreFlappingLink : AppCoreRun {
+    FlappingUpstream upstream;
+    std::string Upstream() const override { return "127.0.0.1:" + std::to_string(upstream.Port()); }
+};
+
+// The node's outgoing link connects, beats and is closed again and again while
+// the core is destroyed: every connect and disconnect event raised meanwhile
+// either runs before the engine goes or finds it gone, never inside a freed
+// engine (the sanitizers see to that).
+TEST_F(AppCoreFlappingLink, DestructionWhileTheLinkFlaps) {
+    AppCore = std::static_pointer_cast<IAppCore>(TAppCore::Create());
+    ASSERT_TRUE(dynamic_cast<TAppCore*>(AppCore.load().get())->CanRun());
+    // The start command: the network core starts and connects upstream.
+    AppCore.load()->GetHandler()->HandleCommand(255, {});
+    ASSERT_TRUE(upstream.WaitCycles(3));
+    // The upstream goes on flapping the link while the core is destroyed.
+    ReleaseAppInterfaces();
+    EXPECT_EQ(GlobalHandler.load(), nullptr);
 }
 
 }  // namespace

@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "ChainFixture.h"
+#include "FaultInjection.h"
+#include "chain/StorageNotice.h"
+#include "support/FileSizeLimit.h"
 
 namespace {
 
@@ -349,6 +356,66 @@ TEST_F(ChainFileTest, RewriteOfARunSpansTheFileAndTheBuffer) {
 
 TEST_F(ChainFileTest, MissingFolderFailsCreation) {
     EXPECT_THROW(TChainFile(ChainFile("no/such/folder/MainChain"), Image(0)), std::runtime_error);
+}
+
+// The operator's lines of a chain file that cannot be written, collected.
+struct StorageNoticeTest : ChainFileTest {
+    std::vector<std::string> lines;
+    StorageNoticeTest() {
+        SetStorageNoticeSink([this](const std::string& ALine) { lines.push_back(ALine); });
+    }
+    ~StorageNoticeTest() override { SetStorageNoticeSink({}); }
+    // One block appended and flushed; the flush's answer.
+    bool WriteBlock(TChainFile& f, uint64_t n) { return f.TryWrite(Image(n), HeaderOf(Image(n))) && f.Flush(); }
+};
+
+// A write or a sync that fails for a storage reason shows one line for the
+// episode, naming the chain and the system's error; the next successful flush
+// ends the episode, so the next failure shows a line again.
+TEST_F(StorageNoticeTest, OneLinePerEpisodeOfFailedWrites) {
+    const struct {
+        platform::FileOp op;
+        int err;
+    } cases[] = {{platform::FileOp::Write, ENOSPC}, {platform::FileOp::Sync, EROFS}};
+    uint64_t n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::strerror(c.err));
+        lines.clear();
+        auto f = Open();
+        const std::string line = "System: ERROR, chain TransfersChain not written: " + std::string(std::strerror(c.err)) +
+                                 " (" + path + ")";
+        {
+            FaultInjection full(path, c.op, 1, true, c.err);
+            EXPECT_FALSE(WriteBlock(*f, n + 1));
+            EXPECT_FALSE(WriteBlock(*f, n + 1));
+            EXPECT_GE(full.Failed(), 2);
+        }
+        EXPECT_EQ(lines, std::vector<std::string>{line});
+        ASSERT_TRUE(WriteBlock(*f, ++n));
+        EXPECT_EQ(lines.size(), 1u);
+        {
+            FaultInjection full(path, c.op, 1, true, c.err);
+            EXPECT_FALSE(WriteBlock(*f, n + 1));
+        }
+        EXPECT_EQ(lines, (std::vector<std::string>{line, line}));
+        // The refused blocks left nothing behind.
+        f.reset();
+        f = Open();
+        ExpectChain(*f, n);
+    }
+}
+
+// A disk that is really full: the system's own error reaches the line.
+TEST_F(StorageNoticeTest, AFullDiskIsShownWithTheSystemsError) {
+    auto f = Open();
+    ASSERT_TRUE(WriteBlock(*f, 1));
+    {
+        FileSizeLimit full(FileSize(path));
+        EXPECT_FALSE(WriteBlock(*f, 2));
+        EXPECT_FALSE(WriteBlock(*f, 2));
+    }
+    EXPECT_EQ(lines, std::vector<std::string>{"System: ERROR, chain TransfersChain not written: " +
+                                              std::string(std::strerror(EFBIG)) + " (" + path + ")"});
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Fails chosen file operations through the file layer's fault hook while it
 // lives: the n-th write, sync or truncate of one file (by its full path), and
-// every such operation after it when `sticky` (a disk that stays full).
+// every such operation after it when `sticky` (a disk that stays full), with
+// the system error `err`.
 #pragma once
 
 #include <cerrno>
@@ -10,14 +11,14 @@
 
 class FaultInjection {
 public:
-    FaultInjection(std::string path, platform::FileOp op, int nth = 1, bool sticky = false)
-        : path_(std::move(path)), op_(op), nth_(nth), sticky_(sticky) {
+    FaultInjection(std::string path, platform::FileOp op, int nth = 1, bool sticky = false, int err = EIO)
+        : path_(std::move(path)), op_(op), nth_(nth), sticky_(sticky), err_(err) {
         platform::SetFileFaultHook([this](platform::FileOp op, const std::string& path) {
             if (op != op_ || path != path_) return 0;
             ++seen_;
             if (seen_ == nth_ || (sticky_ && seen_ > nth_)) {
                 ++failed_;
-                return EIO;
+                return err_;
             }
             return 0;
         });
@@ -34,6 +35,7 @@ private:
     platform::FileOp op_;
     int nth_;
     bool sticky_;
+    int err_;
     int seen_ = 0;
     int failed_ = 0;
 };

@@ -45,7 +45,11 @@ public:
         cv_.wait(lock, [this] { return !hold_; });
         sent_.emplace_back(AData.begin(), AData.end());
         ++sends_;
-        return result_;
+        const int32_t result = result_;
+        const std::function<void()> onSend = onSend_;
+        lock.unlock();
+        if (onSend) onSend();
+        return result;
     }
     void Disconnect(bool) override { ++disconnects_; }
     bool Connected() const override { return connected_; }
@@ -56,6 +60,11 @@ public:
         result_ = AResult;
     }
     void SetConnected(bool AValue) { connected_ = AValue; }
+    // Runs after every send was recorded, on the sending thread.
+    void SetOnSend(std::function<void()> AOnSend) {
+        std::lock_guard lock(mu_);
+        onSend_ = std::move(AOnSend);
+    }
     // Sends wait while held.
     void Hold(bool AValue) {
         {
@@ -87,6 +96,7 @@ private:
     std::atomic<bool> connected_{true};
     bool hold_ = false;
     int32_t result_ = 10;
+    std::function<void()> onSend_;
     std::vector<TBytes> sent_;
     std::atomic<int> sends_{0};
     std::atomic<int> entered_{0};

@@ -1,26 +1,17 @@
 // The engine's threads: starting, stopping, starting again, and destruction
 // while a broadcast is still sending.
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <thread>
 
 #include "EngineFakes.h"
 #include "consensus/EngineTimes.h"
+#include "support/Deadline.h"
 
 namespace {
 
-class EngineLifecycle : public EngineTest {
-protected:
-    // Runs until the predicate holds; false after a generous real deadline
-    // (the machine is driven by its own pauses on the manual clock).
-    template <class F>
-    static bool Eventually(F APredicate) {
-        for (int i = 0; i < 20000; ++i) {
-            if (APredicate()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
-    }
-};
+using EngineLifecycle = EngineTest;
 
 }  // namespace
 
@@ -42,16 +33,23 @@ TEST_F(EngineLifecycle, ActivationRefusedByTheValidatorCheckStartsNothing) {
 TEST_F(EngineLifecycle, ActiveTrueFalseTrueRunsOneStepMachine) {
     config.FConnectTo = {"10.0.0.5"};
     config.FClientPort = 7001;
+    // Every new link and every frame sent on one wakes the test's wait.
     std::mutex mu;
+    std::condition_variable sent;
     std::vector<std::shared_ptr<FakeClient>> epochs;
     Engine().GetQMs();
     Engine().AddValToList();
     net->onDial = [&](uint64_t AID) {
         if (AID != Self) return;
         auto link = std::make_shared<FakeClient>(7);
+        link->SetOnSend([&] {
+            std::lock_guard lock(mu);
+            sent.notify_all();
+        });
         {
             std::lock_guard lock(mu);
             epochs.push_back(link);
+            sent.notify_all();
         }
         engine->Validators().ChangeOfID(7, [&](TValidator& v) {
             v.Client = link;
@@ -71,10 +69,12 @@ TEST_F(EngineLifecycle, ActiveTrueFalseTrueRunsOneStepMachine) {
         for (uint16_t t : ALink->Types()) n += t == AType;
         return n;
     };
-    ASSERT_TRUE(Eventually([&] {
-        const auto link = last();
-        return link && countOf(link, tpGetNodeEnable) >= 3;
-    }));
+    {
+        std::unique_lock lock(mu);
+        ASSERT_TRUE(sent.wait_until(lock, testsupport::EventDeadline(), [&] {
+            return !epochs.empty() && countOf(epochs.back(), tpGetNodeEnable) >= 3;
+        }));
+    }
     Engine().SetActive(false);
     engine.reset();
     EXPECT_LE(epochs.size(), 2u);
@@ -107,7 +107,8 @@ TEST_F(EngineLifecycle, DestructionWaitsForAHeldBroadcast) {
     // The clock moves on while the caller waits, until it gives up.
     std::atomic<bool> returned{false};
     std::thread mover([&] {
-        while (held->Entered() == 0) std::this_thread::yield();
+        const auto deadline = testsupport::EventDeadline();
+        while (held->Entered() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
         while (!returned) {
             clock.Advance(1000);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -11,6 +11,7 @@
 
 #include "ReceiveFixture.h"
 #include "facade/BuferHeader.h"
+#include "support/Deadline.h"
 
 class MeshNode;
 
@@ -231,10 +232,10 @@ private:
 };
 
 // Waits until the condition holds, printing the queued console lines; false
-// when it has not held within a generous bound.
+// when it has not held within a generous bound, scaled for the sanitizers.
 template <class F>
 bool WaitFor(F ACondition) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const auto until = testsupport::EventDeadline(std::chrono::seconds(120));
     while (!ACondition()) {
         platform::MainQueue::Instance().RunPending();
         if (std::chrono::steady_clock::now() > until) return false;
