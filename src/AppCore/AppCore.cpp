@@ -223,6 +223,7 @@ void TAppCore::Build() {
     for (const TNamedLog& l : kLogs) l.Log->Create(l.Name, FPathLog);
     // 11.
     NodeState = TNodeState::Invalid;
+    InitialSpeaker = InitialSpeakerOf(Config->NodeState());  // before the chains open and replay their blocks
     CurrentNet = Config->TypeNet();
     queue.SetExceptionHandler([this](std::exception_ptr e) { AppException(std::move(e)); });
     // 12.

@@ -127,6 +127,7 @@ struct NodeTest : ::testing::Test {
     TNET savedNet = CurrentNet;
     TNodeState savedState = NodeState;
     TStrings savedArgs = ProgramArgs;
+    bool savedSpeaker = InitialSpeaker;
     uint64_t savedWalletID = WalletID;
 
     NodeTest() { CurrentNet = TNET::TESTNET; }
@@ -137,6 +138,7 @@ struct NodeTest : ::testing::Test {
         CurrentNet = savedNet;
         NodeState = savedState;
         ProgramArgs = savedArgs;
+        InitialSpeaker = savedSpeaker;
         WalletID = savedWalletID;
     }
     std::string Folder(const std::string& name) const { return dir.File(name); }
@@ -145,10 +147,12 @@ struct NodeTest : ::testing::Test {
     static void BeInitialSpeaker() {
         NodeState = TNodeState::Speaker;
         ProgramArgs = {"init"};
+        InitialSpeaker = true;
     }
     static void BeValidator() {
         NodeState = TNodeState::Validator;
         ProgramArgs = {};
+        InitialSpeaker = false;
     }
 };
 
