@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <stdexcept>
 #include <thread>
@@ -39,6 +40,13 @@ void Say(const char* line) {
     std::fflush(stdout);
 }
 
+// At program end, when the program was started without command-line words.
+// Registered when the first network core is made, so it runs before the
+// globals it reads are destroyed.
+void PrintFinalization() {
+    if (ProgramArgs.empty()) Say("finalization Net.Core");
+}
+
 }  // namespace
 
 TNetCore::TNetCore(std::shared_ptr<IBaseHandler> AHandler, TStrings ANodesHosts, TStrings ApprovedConnectedIPs,
@@ -47,6 +55,8 @@ TNetCore::TNetCore(std::shared_ptr<IBaseHandler> AHandler, TStrings ANodesHosts,
       FHandler(std::move(AHandler)),
       FNodesHosts(std::move(ANodesHosts)),
       ApprovedConnections(std::move(ApprovedConnectedIPs)) {
+    static std::once_flag finalization;
+    std::call_once(finalization, [] { std::atexit(PrintFinalization); });
     EnterOwner();
     try {
         const auto paths = Paths.load();
