@@ -230,6 +230,7 @@ void TAppCore::Build() {
     }
     // 11.
     NodeState = TNodeState::Invalid;
+    InitialSpeaker = InitialSpeakerOf(Config->NodeState());  // before the chains open and replay their blocks
     CurrentNet = Config->TypeNet();
     queue.SetExceptionHandler([this](std::exception_ptr e) { AppException(std::move(e)); });
     // 12.

@@ -25,6 +25,10 @@ bool StartedWithInit() {
     return a[2] == "init" || (a[2] == "false" && a.size() > 3 && a[3] == "init");
 }
 
+std::atomic<bool> InitialSpeaker{false};
+
+bool InitialSpeakerOf(TNodeState AConfigured) { return AConfigured == TNodeState::Speaker && StartedWithInit(); }
+
 std::string TNETName(TNET v) {
     switch (v) {
         case TNET::MAINNET: return "MAINNET";

@@ -175,3 +175,13 @@ std::string FirstProgramArg();
 // True when the node was started as the initial speaker: a first word "init",
 // or "-p FOLDER init", or "-p FOLDER false init".
 bool StartedWithInit();
+// Set once at start, before the chains open, from the configured node state
+// and the start words: true on the network's initial speaker (configured as
+// Speaker and started with "init"). The live NodeState is Invalid until the
+// system check, so what must hold for every block (the balance rule of the
+// initial speaker) reads this fact: a block taken again from the chain when
+// an index is completed on open counts as it did when it was written.
+extern std::atomic<bool> InitialSpeaker;
+// Whether a node configured with AConfigured and started with ProgramArgs
+// is the initial speaker.
+bool InitialSpeakerOf(TNodeState AConfigured);

@@ -34,9 +34,9 @@ void ReserveOneMore(Vec& v) {
     if (v.size() == v.capacity()) v.reserve(v.capacity() < 8 ? 8 : v.capacity() * 2);
 }
 
-bool InitialSpeakerRule(uint64_t ATokenID) {
-    return ATokenID == 1 && NodeState.load() == TNodeState::Speaker && StartedWithInit();
-}
+// The initial speaker's rule, by the fact fixed at start: the same for a
+// block written now and for one taken again when the index is completed.
+bool InitialSpeakerRule(uint64_t ATokenID) { return ATokenID == 1 && InitialSpeaker.load(); }
 
 // One credit or debit of a balance that may not exist yet.
 struct TStep {

@@ -96,10 +96,20 @@ uint64_t TBlockChainInquiries::TryGetAccTokensCount(const std::string& Address) 
     return count;
 }
 
+namespace {
+
+// The token a typed symbol names; 0 (none) for a text longer than a symbol,
+// which would otherwise name the token of its first bytes.
+uint64_t TokenOfText(const TBlockChainInquiries& AFacade, const std::string& ASymbol) {
+    return ASymbol.size() <= TSymbol::Size ? AFacade.TryGetTokenID(TSymbol::FromString(ASymbol)) : 0;
+}
+
+}  // namespace
+
 double TBlockChainInquiries::TryGetBalance(const THash& AHash, const std::string& ASymbol) {
     if (!CheckAddress(AHash)) return -1;
     const uint64_t account = TryGetAccountID(AHash);
-    const uint64_t token = TryGetTokenID(TSymbol::FromString(ASymbol));
+    const uint64_t token = TokenOfText(*this, ASymbol);
     if (token == 0) return -1;
     const uint64_t balance = TransferChain->GetBalance(account, token);
     return balance == 0 ? 0 : VolumeFromAmount(balance, TryGetTokenDecimals(token));
@@ -108,7 +118,7 @@ double TBlockChainInquiries::TryGetBalance(const THash& AHash, const std::string
 std::string TBlockChainInquiries::TryGetBalanceString(const THash& AHash, const std::string& ASymbol) {
     if (!CheckAddress(AHash)) return {};
     const uint64_t account = TryGetAccountID(AHash);
-    const uint64_t token = TryGetTokenID(TSymbol::FromString(ASymbol));
+    const uint64_t token = TokenOfText(*this, ASymbol);
     if (token == 0) return {};
     const uint64_t balance = TransferChain->GetBalance(account, token);
     return balance == 0 ? "0" : VolumeTextFromAmount(balance, TryGetTokenDecimals(token));

@@ -95,23 +95,7 @@ constexpr TTypesChain kCacheOrder[] = {
     TTypesChain::Service,  TTypesChain::ServiceResult, TTypesChain::Mined,
 };
 
-// The images the run took from one cache, and which of them a rule refused.
-struct TTaken {
-    TBaseChain* Chain;
-    TArrayBytes Images;
-    std::vector<bool> Refused;
-};
-
-// Puts every taken image a rule did not refuse back at the front of its
-// cache, in its order.
-void PutBack(std::vector<TTaken>& ATaken) {
-    for (TTaken& t : ATaken) {
-        TArrayBytes later = t.Chain->GetCacheBlocks();
-        for (size_t i = 0; i < t.Images.size(); ++i)
-            if (!t.Refused[i]) t.Chain->SetBlock(t.Images[i]);
-        for (const TBytes& image : later) t.Chain->SetBlock(image);
-    }
-}
+using TTaken = TTakenImages;
 
 TSignedHash SignRange(const TApproveRun& ARun, TTypesChain AChain, uint64_t ABegin, uint64_t AEnd) {
     TSignedHash sign;
@@ -122,6 +106,16 @@ TSignedHash SignRange(const TApproveRun& ARun, TTypesChain AChain, uint64_t ABeg
 }
 
 }  // namespace
+
+void PutBackTaken(std::vector<TTakenImages>& ATaken) {
+    for (TTakenImages& t : ATaken) {
+        TArrayBytes later = t.Chain->GetCacheBlocks();
+        for (size_t i = 0; i < t.Images.size(); ++i)
+            if (!t.Refused[i]) t.Chain->SetBlock(t.Images[i]);
+        for (const TBytes& image : later) t.Chain->SetBlock(image);
+    }
+    ATaken.clear();
+}
 
 TApproveRun::TApproveRun(const TLinkChain& ALinkChain, uint64_t APrivKeyID, const TPrivateKey& APrivKey, TLogs& ALog)
     : FLinkChain(ALinkChain),
@@ -188,7 +182,8 @@ TBlockRef CreateMainBlock(TApproveRun& ARun, const TBaseBlock& AChainBlock) {
     return block;
 }
 
-int32_t ApproveAllCached(TApproveRun& ARun, std::vector<TChainPair>& APairs, std::string& AError) {
+int32_t ApproveAllCached(TApproveRun& ARun, std::vector<TChainPair>& APairs, std::string& AError,
+                         std::vector<TTakenImages>* ATaken) {
     AError.clear();
     std::vector<TTaken> taken;
     TTypesChain handled = TTypesChain::Main;
@@ -251,6 +246,7 @@ int32_t ApproveAllCached(TApproveRun& ARun, std::vector<TChainPair>& APairs, std
                 ARun.TransferSign.reset();
             }
         }
+        if (ATaken) *ATaken = std::move(taken);
         return made;
     } catch (const std::exception& e) {
         const THeader last = lastChainBlock ? lastChainBlock->Header : THeader{};
@@ -259,7 +255,7 @@ int32_t ApproveAllCached(TApproveRun& ARun, std::vector<TChainPair>& APairs, std
         ARun.MainSign.reset();
         ARun.TransferSign.reset();
         try {
-            PutBack(taken);
+            PutBackTaken(taken);
         } catch (const std::exception& p) {
             ARun.Log.DoError("TMemoryChains.ApproveAllCachedToBytes", std::string("ERROR: ") + p.what());
         }

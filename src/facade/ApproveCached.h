@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "AppCore/Logs.h"
 #include "AppCore/Types.h"
@@ -60,9 +61,23 @@ TBlockRef TrxBytesToBaseBlock(TApproveRun& ARun, TByteView AImage);
 // approved, else version 0 signed by the approver. Throws on a failure.
 TBlockRef CreateMainBlock(TApproveRun& ARun, const TBaseBlock& AChainBlock);
 
+// The images a run took from one cache, and which of them a rule refused.
+struct TTakenImages {
+    TBaseChain* Chain;
+    TArrayBytes Images;
+    std::vector<bool> Refused;
+};
+
+// Puts every taken image a rule did not refuse back at the front of its
+// cache, in its order, ahead of the images cached since; ATaken is emptied.
+void PutBackTaken(std::vector<TTakenImages>& ATaken);
+
 // The whole run over the chains' caches, in the order Accounts, MultiSigns,
 // Commissions, Tokens, Transfers, Mining, Service, ServiceResult, Mined
 // (voting results are not taken). Appends the pairs to APairs; the number
 // made, or -1 with AError set after a failure, when every image the run took
-// is put back into its cache except those a rule refused.
-int32_t ApproveAllCached(TApproveRun& ARun, std::vector<TChainPair>& APairs, std::string& AError);
+// is put back into its cache except those a rule refused. After a run that
+// made its pairs, ATaken (when given) receives what it took, so that a batch
+// that cannot be packed puts them back the same way.
+int32_t ApproveAllCached(TApproveRun& ARun, std::vector<TChainPair>& APairs, std::string& AError,
+                         std::vector<TTakenImages>* ATaken = nullptr);

@@ -122,9 +122,11 @@ public:
     std::vector<TAccountInfo> TryGetAccounts(std::vector<TAccountInfo> AData) const;
     // Tokens in which the account (Base58 address) holds a non-zero balance.
     uint64_t TryGetAccTokensCount(const std::string& Address);
-    // The balance in whole units; -1 for an unregistered address or token.
+    // The balance in whole units; -1 for an unregistered address or token
+    // (a symbol text over 5 bytes names none).
     double TryGetBalance(const THash& AHash, const std::string& ASymbol);
-    // The balance as text; empty for an unregistered address or token.
+    // The balance as text; empty for an unregistered address or token (a
+    // symbol text over 5 bytes names none).
     std::string TryGetBalanceString(const THash& AHash, const std::string& ASymbol);
     // The console lines of every held token (token 1 always) and of the
     // mining right; empty for an unregistered address.
@@ -166,7 +168,8 @@ public:
     // AData extended by the version-0 main blocks after its largest
     // MainChainID (block 1 for none), sorted by MainChainID.
     std::vector<TMainInfo> TryGetMainInfo2(std::vector<TMainInfo> AData) const;
-    // 0 for an unknown name and when the lookup fails.
+    // 0 for an unknown name (a text over 32 bytes names none) and when the
+    // lookup fails.
     uint64_t TryGetServiceID(const std::string& AName) const;
     // Throws std::runtime_error when block ID cannot be read.
     TServiceInfoV0 TryGetServiceInfo(uint64_t ID) const;

@@ -35,14 +35,8 @@ TBytes TBlockChainInquiries::ApproveBlocksToBytes2(uint64_t APrivKeyID, const TP
         std::unique_lock writeLock(FCSWriteBlocks);
         try {
             TMemoryChains batch(FLinkChain);
-            std::string error;
-            ACount = batch.ApproveAllCachedToBytes(APrivKeyID, APrivKey, error);
-            if (ACount < 0) throw std::runtime_error(error);
-            if (ACount > 0) {
-                result = batch.arrayChainPairToBytes();
-                // Approved pairs without their batch would be reported as made.
-                if (result.empty()) throw std::runtime_error("the approved pairs cannot be packed");
-            }
+            result = ApproveAndPack(batch, APrivKeyID, APrivKey, ACount,
+                                    [](TMemoryChains& ABatch) { return ABatch.arrayChainPairToBytes(); });
         } catch (const std::exception& e) {
             ACount = -1;
             result.clear();

@@ -15,6 +15,8 @@ uint16_t ReadWordAt(TByteView AData, uint64_t APos) {
 
 TBytes WordToBytes(uint16_t AValue) { return {static_cast<uint8_t>(AValue), static_cast<uint8_t>(AValue >> 8)}; }
 
+std::string WordToStr(uint16_t AValue) { return std::to_string(AValue); }
+
 void TChainPair::SetID(const TLinkChain& ALinkChain, uint64_t ANumber) {
     try {
         Clear();

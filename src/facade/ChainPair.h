@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "AppCore/ByteIO.h"
 #include "chain/BaseBlock.h"
@@ -17,6 +18,8 @@ inline constexpr size_t LenFieldSize = 2;
 // The little-endian UInt16 at APos; 0 when fewer than two bytes remain.
 uint16_t ReadWordAt(TByteView AData, uint64_t APos);
 TBytes WordToBytes(uint16_t AValue);
+// A UInt16 as decimal text, as the batch logs show length fields.
+std::string WordToStr(uint16_t AValue);
 
 struct TChainPair {
     TLinkChain FLinkChain;

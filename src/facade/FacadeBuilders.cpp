@@ -40,11 +40,17 @@ void RequireSigned(const TSignedHash& ASign) {
 }  // namespace
 
 TBytes TBlockChainInquiries::CreateTrxNewWallet(const TWallet& Wallet) {
-    TAccountTrxV0 trx;
-    trx.AccountInfo.PublicKey = Wallet.PubKey;
-    trx.AccountInfo.Address = Wallet.GetAddress();
-    trx.SignTrx(Wallet);
-    return trx.ToBytes();
+    try {
+        TAccountTrxV0 trx;
+        trx.AccountInfo.PublicKey = Wallet.PubKey;
+        trx.AccountInfo.Address = Wallet.GetAddress();
+        trx.SignTrx(Wallet);
+        RequireSigned(trx.OwnerSign);
+        return trx.ToBytes();
+    } catch (const std::exception& e) {
+        BlockChainLogs.DoError("TBlockChainInquiries.CreateTrxNewWallet", std::string("ERROR: ") + e.what());
+        return {};
+    }
 }
 
 TBytes TBlockChainInquiries::CreateTrxNewToken(const std::string& ASymbol, const std::string& AName,
@@ -106,22 +112,34 @@ TBytes TBlockChainInquiries::CreateNewService(const std::string& AName, const TW
 
 TBytes TBlockChainInquiries::CreateNewService(const std::string& AName, const TWallet& AWallet, uint64_t AOwner) {
     if (AName.empty() || ServiceChain->GetIDService(AName) != 0) return {};
-    TServiceV0 trx;
-    trx.ServiceInfo.Owner = AOwner;
-    trx.ServiceInfo.Name = TName::FromString(AName);
-    trx.ServiceInfo.UnixTime = platform::UnixSecondsNow();
-    trx.SignTrx(AWallet);
-    return trx.ToBytes();
+    try {
+        TServiceV0 trx;
+        trx.ServiceInfo.Owner = AOwner;
+        trx.ServiceInfo.Name = TName::FromString(AName);
+        trx.ServiceInfo.UnixTime = platform::UnixSecondsNow();
+        trx.SignTrx(AWallet);
+        RequireSigned(trx.OwnerSign);
+        return trx.ToBytes();
+    } catch (const std::exception& e) {
+        BlockChainLogs.DoError("TBlockChainInquiries.CreateNewService", std::string("ERROR: ") + e.what());
+        return {};
+    }
 }
 
 TServiceResultV0 TBlockChainInquiries::SetServiceData(uint64_t ID, const TSRData& Data, const TWallet& AWallet) {
-    TServiceResultV0 trx;
-    if (ServiceChain->GetServiceName(ID).IsEmpty()) return trx;
-    trx.ServiceResultInfo.ID = ID;
-    trx.ServiceResultInfo.Data = Data;
-    trx.ServiceResultInfo.UnixTime = platform::UnixSecondsNow();
-    trx.SignTrx(AWallet);
-    return trx;
+    if (ServiceChain->GetServiceName(ID).IsEmpty()) return {};
+    try {
+        TServiceResultV0 trx;
+        trx.ServiceResultInfo.ID = ID;
+        trx.ServiceResultInfo.Data = Data;
+        trx.ServiceResultInfo.UnixTime = platform::UnixSecondsNow();
+        trx.SignTrx(AWallet);
+        RequireSigned(trx.OwnerSign);
+        return trx;
+    } catch (const std::exception& e) {
+        BlockChainLogs.DoError("TBlockChainInquiries.SetServiceData", std::string("ERROR: ") + e.what());
+        return {};
+    }
 }
 
 void TBlockChainInquiries::DoCorruptedBC() {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "AppCore/Paths.h"
+#include "facade/ApproveCached.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ void TMemoryChains::Clear() {
         std::lock_guard lock(FCS);
         for (TChainPair& pair : FarrayChainPair) pair.Clear();
         FarrayChainPair.clear();
+        FTaken.clear();
     } catch (const std::exception&) {
     }
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "facade/BuferHeader.h"
 #include "facade/ChainPair.h"
 #include "facade/LinkChain.h"
+
+struct TTakenImages;
 
 class TMemoryChains {
 public:
@@ -41,6 +44,9 @@ public:
     // Approves every cached transaction into pairs signed by APrivKeyID with
     // APrivKey: the number of pairs, or -1 with AError after a failure.
     int32_t ApproveAllCachedToBytes(uint64_t APrivKeyID, const TPrivateKey& APrivKey, std::string& AError);
+    // Puts the images the last approval took, except those a rule refused,
+    // back at the front of their caches: for pairs that cannot be packed.
+    void PutBackApproved();
     // The buffer of stored main blocks AIDIntervalBegin to AIDIntervalEnd
     // with their sub-chain blocks; empty when the range is not stored, a
     // pair cannot be rebuilt or the body would pass 2^31 - 1 bytes.
@@ -64,10 +70,20 @@ private:
     int32_t FCountMainBlocks = 0;  // pairs taken from the last buffer read
     TBuferHeader FBuferHeader;     // header of the last buffer read
     TarrayChainPair FarrayChainPair;
+    std::vector<TTakenImages> FTaken;  // what the last approval took from the caches
     TLogs FLog;
     TLogs FLog1;
     TLogs FLog2;
 };
+
+// Approves every cached transaction into ABatch and packs its pairs with
+// APack: the buffer, empty when nothing was pending, with ACount the pairs
+// made. Throws, with ACount -1, when the run fails or APack fails or gives
+// nothing for the pairs made; every image the run took and no rule refused
+// is then back in its cache.
+using TPairsPacker = std::function<TBytes(TMemoryChains&)>;
+TBytes ApproveAndPack(TMemoryChains& ABatch, uint64_t APrivKeyID, const TPrivateKey& APrivKey, int32_t& ACount,
+                      const TPairsPacker& APack);
 
 // The log "BlockChain.MemoryChains" for code of the batches that runs without
 // an instance at hand; it writes to the same file as every instance's FLog.

@@ -84,6 +84,9 @@ std::vector<TMainInfo> TBlockChainInquiries::TryGetMainInfo2(std::vector<TMainIn
 }
 
 uint64_t TBlockChainInquiries::TryGetServiceID(const std::string& AName) const {
+    // A name longer than a name record names no service (not the one of its
+    // first bytes).
+    if (AName.size() > TName::Size) return 0;
     try {
         return ServiceChain->GetIDService(AName);
     } catch (const std::exception&) {

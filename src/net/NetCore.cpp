@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <stdexcept>
 #include <thread>
@@ -40,6 +41,13 @@ void Say(const char* line) {
     std::fflush(stdout);
 }
 
+// At program end, when the program was started without command-line words.
+// Registered when the first network core is made, so it runs before the
+// globals it reads are destroyed.
+void PrintFinalization() {
+    if (ProgramArgs.empty()) Say("finalization Net.Core");
+}
+
 }  // namespace
 
 TNetCore::TNetCore(std::shared_ptr<IBaseHandler> AHandler, TStrings ANodesHosts, TStrings ApprovedConnectedIPs,
@@ -50,6 +58,8 @@ TNetCore::TNetCore(std::shared_ptr<IBaseHandler> AHandler, TStrings ANodesHosts,
       ApprovedConnections(std::move(ApprovedConnectedIPs)),
       FMaxConnections(FOptions.MaxConnections),
       FFrameBudget(std::make_shared<TFrameBudget>(FOptions.FrameBudget)) {
+    static std::once_flag finalization;
+    std::call_once(finalization, [] { std::atexit(PrintFinalization); });
     EnterOwner();
     try {
         const auto paths = Paths.load();

@@ -142,17 +142,23 @@ std::vector<std::pair<uint64_t, uint64_t>> Pairs(const TBytes& all) {
     return out;
 }
 
+// A start with the configured state `s` and the words `args`, seen while
+// the chains open: the live node state is still Invalid.
 struct NodeStateScope {
-    NodeStateScope(TNodeState s, TStrings args) : oldState(NodeState.load()), oldArgs(ProgramArgs) {
-        NodeState = s;
+    NodeStateScope(TNodeState s, TStrings args)
+        : oldState(NodeState.load()), oldArgs(ProgramArgs), oldSpeaker(InitialSpeaker.load()) {
         ProgramArgs = std::move(args);
+        InitialSpeaker = InitialSpeakerOf(s);
+        NodeState = TNodeState::Invalid;
     }
     ~NodeStateScope() {
         NodeState = oldState;
         ProgramArgs = oldArgs;
+        InitialSpeaker = oldSpeaker;
     }
     TNodeState oldState;
     TStrings oldArgs;
+    bool oldSpeaker;
 };
 
 }  // namespace
@@ -236,6 +242,11 @@ TEST(FastIndexBalances, InitialSpeakerAddsDebitsOfTokenOne) {
         b.SetData(0, 1, 20, false);
     }
     EXPECT_EQ(b.GetBalance(0, 1), 50u);
+    {
+        NodeStateScope validator(TNodeState::Validator, {"init"});
+        b.SetData(0, 1, 20, false);
+    }
+    EXPECT_EQ(b.GetBalance(0, 1), 30u);
 }
 
 TEST(FastIndexBalances, ReloadAndState) {

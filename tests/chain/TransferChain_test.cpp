@@ -150,6 +150,51 @@ TEST_F(TransferChainTest, LaggingOrUnfinishedIndexIsCompletedFromTheChain) {
     EXPECT_EQ(chain->GetBalance(7, 1), 9u);
 }
 
+// The initial speaker's rule holds for every block, whether its balances
+// were checkpointed while it ran or taken again from the chain when the
+// chain opened after a kill: the node state is not yet Speaker then.
+TEST_F(TransferChainTest, TheInitialSpeakersBalancesAreTheSameAfterAKill) {
+    const TNodeState savedState = NodeState;
+    const TStrings savedArgs = ProgramArgs;
+    const bool savedSpeaker = InitialSpeaker;
+    ProgramArgs = {"init"};
+    InitialSpeaker = InitialSpeakerOf(TNodeState::Speaker);
+    NodeState = TNodeState::Speaker;  // as the system check leaves it
+    // A debit of token 1 adds: 5 holds 100 + 30, 6 holds 30.
+    Approve({TransferImage(0, 5, 100), TransferImage(5, 6, 30)});
+    SaveFast("TransfersChain", ".checkpoint");
+    Approve({TransferImage(5, 6, 20), TransferImage(6, 7, 50), TransferImage(0, 5, 40, 2), TransferImage(5, 7, 10, 2)});
+    const std::map<std::pair<uint64_t, uint64_t>, uint64_t> speakerRule{
+        {{5, 1}, 150}, {{6, 1}, 100}, {{7, 1}, 50}, {{5, 2}, 30}, {{7, 2}, 10}};
+    auto expectSpeakerRule = [&](const char* what) {
+        for (const auto& [pair, balance] : speakerRule)
+            EXPECT_EQ(chain->GetBalance(pair.first, pair.second), balance)
+                << what << ": " << pair.first << "/" << pair.second;
+    };
+    expectSpeakerRule("written");
+    const auto entries = chain->FastIndex().Entries();
+    chain.reset();
+
+    NodeState = TNodeState::Invalid;  // a new start: the chains open before the system check
+    RestoreFast("TransfersChain", ".checkpoint");  // the kill left the first checkpoint
+    Reopen();
+    expectSpeakerRule("the tail replayed");
+    EXPECT_EQ(chain->FastIndex().Entries(), entries);
+    chain.reset();
+
+    TBytes state = ReadFileBytes(FastFile("TransfersChainState"));
+    ASSERT_EQ(state.size(), 9u);
+    state[8] = 0;  // a checkpoint that did not finish: every block is replayed
+    WriteFileBytes(FastFile("TransfersChainState"), state);
+    Reopen();
+    expectSpeakerRule("all replayed");
+    EXPECT_EQ(chain->FastIndex().Entries(), entries);
+
+    NodeState = savedState;
+    ProgramArgs = savedArgs;
+    InitialSpeaker = savedSpeaker;
+}
+
 TEST_F(TransferChainTest, ReceivedBlocksAreWrittenWithWrappingArithmetic) {
     Approve({TransferImage(0, 5, 10)});
     TTransferBlockV1 block;

@@ -72,6 +72,20 @@ struct BatchRecordsTest : ChainFixture {};
 
 }  // namespace
 
+TEST(BatchWords, BytesAndText) {
+    const struct {
+        uint16_t value;
+        TBytes bytes;
+        const char* text;
+    } cases[] = {{0, {0, 0}, "0"}, {7, {7, 0}, "7"}, {258, {2, 1}, "258"}, {65535, {255, 255}, "65535"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(WordToBytes(c.value), c.bytes) << c.text;
+        EXPECT_EQ(ReadWordAt(c.bytes, 0), c.value) << c.text;
+        EXPECT_EQ(WordToStr(c.value), c.text);
+    }
+    EXPECT_EQ(ReadWordAt(TBytes{1, 2, 3}, 2), 0);  // one byte left
+}
+
 TEST(TBuferHeader, ReaderTable) {
     const TBuferHeader h = SampleHeader();
     const TBytes full = h.ToBytes();

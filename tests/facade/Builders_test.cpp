@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 
 #include "facade/Amounts.h"
@@ -158,6 +159,28 @@ TEST_F(BuildersTest, ServiceRegistrationAndResult) {
     EXPECT_EQ(r.ServiceResultInfo.Data, data);
     EXPECT_EQ(r.ServiceResultInfo.UnixTime, platform::UnixSecondsNow());
     EXPECT_TRUE(r.CheckTrx(w.PubKey.View()));
+}
+
+// A wallet whose key cannot sign: each builder gives its empty result and
+// one log line, never an unsigned record.
+TEST_F(BuildersTest, RecordsThatCannotBeSignedAreEmptyAndLogged) {
+    const uint64_t svc = Service("weather");
+    TSRData data;
+    data.fill(9);
+    const TWallet unsigned_{};
+    struct Case {
+        const char* proc;
+        std::function<bool()> empty;
+    } cases[] = {
+        {"TBlockChainInquiries.CreateTrxNewWallet", [&] { return facade().CreateTrxNewWallet(unsigned_).empty(); }},
+        {"TBlockChainInquiries.CreateNewService", [&] { return facade().CreateNewService("tides", unsigned_).empty(); }},
+        {"TBlockChainInquiries.SetServiceData",
+         [&] { return facade().SetServiceData(svc, data, unsigned_).ToBytes() == TBytes(180, 0); }},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(c.empty()) << c.proc;
+        EXPECT_EQ(ErrorLines(c.proc), 1) << c.proc;
+    }
 }
 
 TEST_F(BuildersTest, PassThroughs) {

@@ -228,3 +228,41 @@ TEST_F(CacheExchangeTest, AFailedPackingPutsEveryImageBack) {
     expected[TTypesChain::Transfers] = Concat(expected[TTypesChain::Transfers], lateEntry);
     EXPECT_EQ(Caches(A), expected);
 }
+
+// Approved pairs that cannot be packed are not made: every image the
+// approval took goes back to the front of its cache, as when the cache
+// exchange cannot pack, and the next approval makes them.
+TEST_F(CacheExchangeTest, AnApprovalWhosePairsCannotBePackedPutsItsImagesBack) {
+    TNode& A = *a;
+    ASSERT_TRUE(Intake(A, TTypesChain::Transfers, TransferRecord(Wallet(0), 1, 2, 10, kCoin), Wallet(0)));
+    ASSERT_TRUE(Intake(A, TTypesChain::Transfers, TransferRecord(Wallet(0), 1, 3, 20, kCoin), Wallet(0)));
+    ASSERT_TRUE(Intake(A, TTypesChain::Accounts, AccountRecord(Wallet(3)), Wallet(0)));
+    const TBytes late = TransferImage(Transfer(Wallet(0), 1, 2, 1, kCoin));
+    auto expected = Caches(A);
+    // An image cached meanwhile stays after the ones taken.
+    expected[TTypesChain::Transfers] =
+        Concat(expected[TTypesChain::Transfers], Concat(TBytes{226, 0, 0, 0, 0, 0, 0, 0}, late));
+    struct Case {
+        const char* what;
+        TPairsPacker pack;
+    } cases[] = {
+        {"nothing packed",
+         [&](TMemoryChains& batch) {
+             EXPECT_EQ(batch.arrayChainPair().size(), 3u);
+             EXPECT_EQ(A.Cached(TTypesChain::Transfers), 0u);
+             A.Link().TransfersChain->SetBlock(late);
+             return TBytes{};
+         }},
+        {"the packing throws", [&](TMemoryChains&) -> TBytes { throw std::runtime_error("out of memory"); }},
+    };
+    for (const Case& c : cases) {
+        TMemoryChains batch(A.Link());
+        int32_t count = 0;
+        EXPECT_THROW(ApproveAndPack(batch, 1, Wallet(0).PrivKey, count, c.pack), std::runtime_error) << c.what;
+        EXPECT_EQ(count, -1) << c.what;
+        EXPECT_EQ(Caches(A), expected) << c.what;
+    }
+    int32_t count = 0;
+    EXPECT_FALSE(A.Facade().ApproveBlocksToBytes2(1, Wallet(0).PrivKey, count).empty());
+    EXPECT_EQ(count, 4);
+}

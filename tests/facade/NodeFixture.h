@@ -131,6 +131,7 @@ struct NodeTest : ::testing::Test {
     TNET savedNet = CurrentNet;
     TNodeState savedState = NodeState;
     TStrings savedArgs = ProgramArgs;
+    bool savedSpeaker = InitialSpeaker;
     uint64_t savedWalletID = WalletID;
 
     NodeTest() { CurrentNet = TNET::TESTNET; }
@@ -141,6 +142,7 @@ struct NodeTest : ::testing::Test {
         CurrentNet = savedNet;
         NodeState = savedState;
         ProgramArgs = savedArgs;
+        InitialSpeaker = savedSpeaker;
         WalletID = savedWalletID;
     }
     std::string Folder(const std::string& name) const { return dir.File(name); }
@@ -149,10 +151,12 @@ struct NodeTest : ::testing::Test {
     static void BeInitialSpeaker() {
         NodeState = TNodeState::Speaker;
         ProgramArgs = {"init"};
+        InitialSpeaker = true;
     }
     static void BeValidator() {
         NodeState = TNodeState::Validator;
         ProgramArgs = {};
+        InitialSpeaker = false;
     }
 };
 

@@ -200,6 +200,9 @@ TEST_F(TransferCommandsTest, ServiceRegistrationAndData) {
 
     Service("WEATHER1", a1);
     Service("TIDES", a2);
+    // A name of all 32 bytes: a longer text names no service, not this one.
+    const std::string full(32, 'W');
+    Service(full, a1);
     Refusals(10, {{"taken", {"ns", "weather1"}, "System ifno: Sorry but such a service already exists"}});
     const std::string hundred(100, 'x');
     Refusals(13, {
@@ -207,6 +210,7 @@ TEST_F(TransferCommandsTest, ServiceRegistrationAndData) {
         {"key 1", {"n", "WEATHER1", "d", "x"}, "System ifno: Bad 1 key, must be '-ns'"},
         {"key 2", {"ns", "WEATHER1", "x", "x"}, "System ifno: Bad 2 key, must be '-d'"},
         {"as typed", {"ns", "weather1", "d", "x"}, "The service with the specified name does not exist"},
+        {"33 bytes", {"ns", full + "X", "d", "x"}, "The service with the specified name does not exist"},
         {"101 bytes", {"ns", "WEATHER1", "d", hundred + "y"}, "System ifno: incorrect data size(must be not less then 1 byte and not more than 100 bytes)"},
         {"empty", {"ns", "WEATHER1", "d", ""}, "System ifno: incorrect data size(must be not less then 1 byte and not more than 100 bytes)"},
         {"not the owner", {"ns", "TIDES", "d", "x"}, "No rights to perform this operation"},

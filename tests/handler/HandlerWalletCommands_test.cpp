@@ -46,6 +46,9 @@ TEST_F(WalletCommandsTest, IdentityListBalancesAndTheInertWords) {
     EXPECT_EQ(Lines(), std::vector<std::string>{wallets->GetWallets()});
     EXPECT_NE(wallets->GetWallets().find(addr1 + "\r\n"), std::string::npos);
 
+    // A symbol of all 5 bytes: a longer text names no token, not this one.
+    const uint64_t silver = Token("SILVR", 2);
+    Transfer(genesis, a1, silver, 700);
     OpenConsole();
     struct Row {
         uint8_t code;
@@ -58,6 +61,8 @@ TEST_F(WalletCommandsTest, IdentityListBalancesAndTheInertWords) {
         {6, {"x", "gold"}, {"System: Your GOLD token balance is 5.5"}},
         {6, {"t", "all"}, {"System: Your tokens balance is \r\n" + facade().TryGetBalanceAllString(KnownWallet(0).GetAddress())}},
         {6, {"t", "ALL"}, {"System: Your ALL token balance is "}},
+        {6, {"t", "silvr"}, {"System: Your SILVR token balance is 7"}},
+        {6, {"t", "silvrx"}, {"System: Your SILVRX token balance is "}},
         {6, {}, {"System: Bad Args"}},
         {11, {"p", "x"}, {"Warning: Bad args"}},
         {12, {"p", "secret"}, {"System ifno: Sep password wallet"}},

@@ -1,17 +1,22 @@
 // The writer and the checker of the crash test (tests/e2e/test_crash_recovery.py):
 //
-//   tool_crash_writer write WORK ACKS SEED
+//   tool_crash_writer write WORK ACKS SEED [speaker]
 //     opens the chains of WORK (TESTNET) and approves batches of account
 //     registrations and transfers through the approve path until it is
 //     killed; after each approval returns (its batch flushed), appends one
 //     line "ACK <A|T> <block number> <SHA-256 of the block image, hex>" per
 //     block written to the file ACKS, in one write.
-//   tool_crash_writer check WORK ACKS
+//   tool_crash_writer check WORK ACKS [speaker]
 //     opens a copy of WORK as the node would after a crash, and prints
 //     "CHECK acked=<n> lost=<n> disagree=<n> accounts=<n> transfers=<n>":
 //     acknowledged blocks missing or changed, and fast-index entries that
 //     differ from a replay of the chains' blocks. Exit status 0 when both
 //     counts are 0, 1 when not, 2 when the chains cannot be opened.
+//   With "speaker" both run as the network's initial speaker (configured as
+//   Speaker, started with "init"): the chains open while the node state is
+//   still Invalid, as at a real start, the writer then runs as Speaker, and
+//   the check replays the blocks under the speaker's rule (a debit of token 1
+//   that has a balance adds).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -59,6 +64,25 @@ void UseWorkFolder(const std::string& work) {
     Paths = PathsForNet(TNET::TESTNET);
 }
 
+// The start words and node states of a node started with "init" and
+// configured as Speaker, or of an ordinary one.
+void StartAs(bool speaker) {
+    ProgramArgs = speaker ? TStrings{"init"} : TStrings{};
+    InitialSpeaker = InitialSpeakerOf(speaker ? TNodeState::Speaker : TNodeState::Validator);
+    NodeState = TNodeState::Invalid;  // until the system check, after the chains opened
+}
+
+// The system check's outcome for the node started by StartAs.
+void CheckedAs(bool speaker) { NodeState = speaker ? TNodeState::Speaker : TNodeState::Validator; }
+
+// A debit of `amount` from a balance that exists, as the node's rule is.
+void ReplayDebit(uint64_t& balance, uint64_t tokenID, uint64_t amount, bool speaker) {
+    if (speaker && tokenID == 1)
+        balance += amount;
+    else
+        balance -= amount;
+}
+
 // The signing wallet, made once per work folder (key generation is slow).
 TWallet SigningWallet(const std::string& work) {
     const fs::path file = fs::path(work) / "signer.wallet";
@@ -91,10 +115,12 @@ TBytes TransferImage(uint64_t from, uint64_t to, uint64_t amount) {
     return TTransferBlockV1(t, THash{}).GetData();
 }
 
-int Write(const std::string& work, const std::string& acks, uint64_t seed) {
+int Write(const std::string& work, const std::string& acks, uint64_t seed, bool speaker) {
     UseWorkFolder(work);
+    StartAs(speaker);
     const TWallet wallet = SigningWallet(work);
     TBlockChainCore core;
+    CheckedAs(speaker);
     auto& accounts = static_cast<TAccountChain&>(*core.LinkChain().ChainOf(TTypesChain::Accounts));
     auto& transfers = static_cast<TTransferChain&>(*core.LinkChain().ChainOf(TTypesChain::Transfers));
     // Checkpoints often, so that kills meet them too.
@@ -135,7 +161,8 @@ int Write(const std::string& work, const std::string& acks, uint64_t seed) {
     }
 }
 
-int Check(const std::string& work, const std::string& acks) {
+int Check(const std::string& work, const std::string& acks, bool speaker) {
+    StartAs(speaker);
     // A copy, so that the next writer meets the folder the kill left.
     const fs::path copy = work + ".check";
     fs::remove_all(copy);
@@ -187,7 +214,7 @@ int Check(const std::string& work, const std::string& acks) {
             }
             const TTransferInfoV0& t = block->Trx.TransferInfo;
             if (const auto from = replay.find({t.DirectFrom, t.TokenID}); from != replay.end())
-                from->second -= t.Amount;
+                ReplayDebit(from->second, t.TokenID, t.Amount, speaker);
             replay[{t.DirectTo, t.TokenID}] += t.Amount;
         }
         std::map<std::pair<uint64_t, uint64_t>, uint64_t> index;
@@ -218,12 +245,14 @@ int Check(const std::string& work, const std::string& acks) {
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     try {
-        if (args.size() == 4 && args[0] == "write") return Write(args[1], args[2], std::stoull(args[3]));
-        if (args.size() == 3 && args[0] == "check") return Check(args[1], args[2]);
+        const bool speaker = args.size() > 3 && args.back() == "speaker";
+        const size_t words = args.size() - (speaker ? 1 : 0);
+        if (words == 4 && args[0] == "write") return Write(args[1], args[2], std::stoull(args[3]), speaker);
+        if (words == 3 && args[0] == "check") return Check(args[1], args[2], speaker);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 2;
     }
-    std::fprintf(stderr, "usage: tool_crash_writer write WORK ACKS SEED | check WORK ACKS\n");
+    std::fprintf(stderr, "usage: tool_crash_writer write WORK ACKS SEED [speaker] | check WORK ACKS [speaker]\n");
     return 2;
 }
