@@ -308,8 +308,14 @@ void TChainFile::WriteBuffer() {
 
 bool TChainFile::Flush() {
     std::lock_guard lock(criticalSection);
-    const uint64_t count = FIndexFile->Count();
-    if (FBuffer.empty() && !FDirty && !FNeedsCut && count == FFlushedCount) return true;
+    if (FBuffer.empty() && !FDirty && !FNeedsCut && FIndexFile->Count() == FFlushedCount) return true;
+    if (!Sync()) return false;
+    Commit();
+    return true;
+}
+
+bool TChainFile::Sync() {
+    std::lock_guard lock(criticalSection);
     try {
         WriteBuffer();
         if (FDirty) {
@@ -322,6 +328,12 @@ bool TChainFile::Flush() {
         UndoPending();
         return false;
     }
+    return true;
+}
+
+void TChainFile::Commit() {
+    std::lock_guard lock(criticalSection);
+    const uint64_t count = FIndexFile->Count();
     FFlushedSize = FDataSize;
     FFlushedCount = count;
     try {
@@ -331,7 +343,6 @@ bool TChainFile::Flush() {
         // next batch, or taken from the data file when it is opened again.
         BlockChainLogs.DoError(Label("Flush"), e.what());
     }
-    return true;
 }
 
 bool TChainFile::SyncIndex() {
@@ -368,7 +379,10 @@ void TChainFile::UndoTo(uint64_t count) {
     }
 }
 
-void TChainFile::DropPending() { UndoTo(0); }
+void TChainFile::DropPending() {
+    std::lock_guard lock(criticalSection);
+    UndoPending();
+}
 
 void TChainFile::UndoPending() {
     const bool written = FWritten > FFlushedSize || FNeedsCut;
@@ -379,6 +393,7 @@ void TChainFile::UndoPending() {
     if (!written) return;
     // The images that reached the file are cut off and the cut put on the
     // disk, so a crash cannot bring them back.
+    FNeedsCut = true;  // until the cut succeeds
     try {
         FChainFile.Truncate(FFlushedSize);
         FNeedsCut = false;

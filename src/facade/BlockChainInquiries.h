@@ -30,9 +30,10 @@
 #include "facade/CalcMiningResultCache.h"
 #include "facade/LinkChain.h"
 #include "facade/QueryIndex.h"
+#include "wallet/WalletTypes.h"
 
 struct TTransferInfoV0;
-struct TWallet;
+class TSpeakerBatch;
 
 class TBlockChainInquiries {
 public:
@@ -320,9 +321,37 @@ protected:
     TQueryIndex FQueryIndex;
 
 private:
-    // The initial speaker's approval of what an intake of TypeChain cached;
-    // the number of blocks written and registered. Throws on a failure.
+    // How one intake ended: refused before anything was cached, taken, or
+    // failed (cached images may remain; on the initial speaker nothing of it
+    // was written).
+    enum class TIntakeResult { Refused, Taken, Failed };
+    // The checks and caching of one transaction under FCSCacheTrx; with
+    // ABatch (the initial speaker, FCSWriteBlocks held) its approval into it.
+    TIntakeResult TakeTrx(TTypesChain TypeChain, TByteView ABytes, const TWallet& AWallet, TSpeakerBatch* ABatch,
+                          uint64_t& ACountBlocks);
+    // The initial speaker's approval of what an intake of TypeChain cached,
+    // put on the disk; the number of blocks written and registered. Throws
+    // on a failure, with nothing of it kept.
     uint64_t ApproveAtOnce(TTypesChain TypeChain, const TWallet& AWallet);
+    // The same approval into ABatch, which the caller commits or drops.
+    // AOwnWritten is cleared when the last image the intake cached into a
+    // chain approved was not written. The first one after the chains opened
+    // first names the chain blocks that no main block names.
+    uint64_t ApproveInBatch(TTypesChain TypeChain, const TWallet& AWallet, TSpeakerBatch& ABatch, bool& AOwnWritten);
+    // A main block naming the block into the open batch of the main chain.
+    bool RegisterInBatch(TTypesChain TypeChain, uint64_t BlockID, const THash& BlockHash, const TWallet& AWallet,
+                         uint64_t AWitness);
+    void NameUnnamedBlocks(const TWallet& AWallet, uint64_t AWitness);
+    // Takes the image added last out of the chain's cache.
+    static void DropLastPending(TBaseChain& AChain);
+    // Whether AWallet's key signs (checked once per wallet; under FCSCacheTrx).
+    bool SpeakerKeySigns(const TWallet& AWallet);
+    bool FSignerChecked = false;
+    bool FSignerSigns = false;
+    TWallet FSignerWallet;
+    // Whether the chain blocks no main block names were looked for (under
+    // FCSWriteBlocks).
+    bool FUnnamedChecked = false;
     // The item of transfer block n (header and record given).
     TTransHistoryItem DescribeTransfer(uint64_t n, const THeader& AHeader, const TTransferInfoV0& AInfo);
     // Whether an image of the last reward run (a reward transfer, found by

@@ -6,6 +6,7 @@
 #include "AppCore/Logs.h"
 #include "chain/AccountChain.h"
 #include "chain/CommissionChain.h"
+#include "chain/MainChain.h"
 #include "chain/MinedChain.h"
 #include "chain/MiningChain.h"
 #include "chain/MultiSignChain.h"
@@ -17,6 +18,7 @@
 #include "facade/AccountKeys.h"
 #include "facade/BlockChainInquiries.h"
 #include "facade/RecordSigners.h"
+#include "facade/SpeakerBatch.h"
 
 namespace {
 
@@ -66,57 +68,102 @@ void CheckFunds(const TTransferChain& AChain, const TTransferTrxV0& ATransfer) {
 
 bool IsInitialSpeaker() { return NodeState.load() == TNodeState::Speaker && StartedWithInit(); }
 
+
+// The kinds the initial speaker writes at once (the others wait in their
+// caches for a batch).
+bool ApprovedAtOnce(TTypesChain AKind) {
+    switch (AKind) {
+        case TTypesChain::Accounts:
+        case TTypesChain::Tokens:
+        case TTypesChain::Transfers:
+        case TTypesChain::Mining:
+        case TTypesChain::Service:
+        case TTypesChain::ServiceResult:
+        case TTypesChain::Mined: return true;
+        default: return false;
+    }
+}
+
 }  // namespace
 
 bool TBlockChainInquiries::SetTrxCacheChain(TTypesChain TypeChain, TByteView ABytes, const TWallet& AWallet,
                                             uint64_t& ACountBlocks) {
     ACountBlocks = 0;
-    bool result = true;
+    TIntakeResult result = TIntakeResult::Refused;
     {
         std::lock_guard cacheLock(FCSCacheTrx);
-        TIntakeKind kind{};
-        // A kind no transaction is taken for: nothing was taken.
-        if (!IntakeKind(TypeChain, kind)) return false;
-        if (ABytes.size() < kind.InputSize) return false;
-        try {
-            TAccountKeys keys(FLinkChain);
-            // Kinds 8 and 10 begin with the transfer that pays for them.
-            const bool paid = TypeChain == TTypesChain::Mining || TypeChain == TTypesChain::Service;
-            const TByteView record =
-                TypeChain == TTypesChain::Service ? ABytes.subspan(TTransferTrxV0::Size) : ABytes.first(kind.InputSize);
-            if (paid && !RecordSignerVerifies(FLinkChain, keys, TTypesChain::Transfers, ABytes, 0)) return false;
-            // The mining right is signed by nobody: its payment is its check.
-            if (TypeChain != TTypesChain::Mining && !RecordSignerVerifies(FLinkChain, keys, TypeChain, record, 0))
-                return false;
-            if (TypeChain == TTypesChain::Tokens &&
-                TokensChain->GetIDToken(TTokensTrxV0::FromBytes(record)->TokensInfo.Symbol) != 0)
-                return false;
-
-            const auto payment = TTransferTrxV0::FromBytes(ABytes);
-            if (paid || TypeChain == TTypesChain::Transfers) CheckFunds(*TransferChain, *payment);
-            if (paid)
-                TransferChain->SetBlock(TypeChain == TTypesChain::Mining ? NewImage<TTransferBlockV0>(ABytes)
-                                                                         : NewImage<TTransferBlockV1>(ABytes));
-            if (TypeChain == TTypesChain::Mining) {
-                TMiningTrxV0 right;
-                right.MiningInfo.OwnerID = payment->TransferInfo.DirectFrom;
-                MiningChain->SetBlock(TMiningBlockV0(right, THash{}).GetData());
-            } else {
-                FLinkChain.ChainOf(TypeChain)->SetBlock(kind.Image(record));
-            }
-            if (TypeChain == TTypesChain::Transfers)
-                BlockChainLogs.DoAlert("SetTrxCacheChain", "TransferInfo: " + payment->TransferInfo.ToString());
-
-            if (IsInitialSpeaker()) {
-                std::lock_guard writeLock(FCSWriteBlocks);
-                ACountBlocks = ApproveAtOnce(TypeChain, AWallet);
-            }
-        } catch (const std::exception&) {
-            result = false;
+        if (!IsInitialSpeaker()) {
+            result = TakeTrx(TypeChain, ABytes, AWallet, nullptr, ACountBlocks);
+        } else {
+            std::lock_guard writeLock(FCSWriteBlocks);
+            TSpeakerBatch batch(*MainChain);
+            result = TakeTrx(TypeChain, ABytes, AWallet, &batch, ACountBlocks);
+            // The answer goes out once the blocks and their main blocks are
+            // on the disk; a batch that cannot be put there is cut off again.
+            if (!batch.Commit() && result == TIntakeResult::Taken) result = TIntakeResult::Failed;
+            if (result != TIntakeResult::Taken) ACountBlocks = 0;
         }
     }
+    if (result == TIntakeResult::Refused) return false;
     GetAllCacheTrxCount();
-    return result;
+    return result == TIntakeResult::Taken;
+}
+
+TBlockChainInquiries::TIntakeResult TBlockChainInquiries::TakeTrx(TTypesChain TypeChain, TByteView ABytes,
+                                                                  const TWallet& AWallet, TSpeakerBatch* ABatch,
+                                                                  uint64_t& ACountBlocks) {
+    using R = TIntakeResult;
+    TIntakeKind kind{};
+    // A kind no transaction is taken for: nothing was taken.
+    if (!IntakeKind(TypeChain, kind)) return R::Refused;
+    if (ABytes.size() < kind.InputSize) return R::Refused;
+    if (ABatch && ApprovedAtOnce(TypeChain) && !SpeakerKeySigns(AWallet)) {
+        BlockChainLogs.DoError("TBlockChainInquiries.SetTrxCacheChain",
+                               "ERROR no open wallet whose key signs: a transaction of " + TypesChainToStr(TypeChain) +
+                                   " cannot be approved and is refused");
+        return R::Refused;
+    }
+    try {
+        TAccountKeys keys(FLinkChain);
+        // Kinds 8 and 10 begin with the transfer that pays for them.
+        const bool paid = TypeChain == TTypesChain::Mining || TypeChain == TTypesChain::Service;
+        const TByteView record =
+            TypeChain == TTypesChain::Service ? ABytes.subspan(TTransferTrxV0::Size) : ABytes.first(kind.InputSize);
+        if (paid && !RecordSignerVerifies(FLinkChain, keys, TTypesChain::Transfers, ABytes, 0)) return R::Refused;
+        // The mining right is signed by nobody: its payment is its check.
+        if (TypeChain != TTypesChain::Mining && !RecordSignerVerifies(FLinkChain, keys, TypeChain, record, 0))
+            return R::Refused;
+        if (TypeChain == TTypesChain::Tokens &&
+            TokensChain->GetIDToken(TTokensTrxV0::FromBytes(record)->TokensInfo.Symbol) != 0)
+            return R::Refused;
+
+        const auto payment = TTransferTrxV0::FromBytes(ABytes);
+        if (paid || TypeChain == TTypesChain::Transfers) CheckFunds(*TransferChain, *payment);
+        if (paid)
+            TransferChain->SetBlock(TypeChain == TTypesChain::Mining ? NewImage<TTransferBlockV0>(ABytes)
+                                                                     : NewImage<TTransferBlockV1>(ABytes));
+        if (TypeChain == TTypesChain::Mining) {
+            TMiningTrxV0 right;
+            right.MiningInfo.OwnerID = payment->TransferInfo.DirectFrom;
+            MiningChain->SetBlock(TMiningBlockV0(right, THash{}).GetData());
+        } else {
+            FLinkChain.ChainOf(TypeChain)->SetBlock(kind.Image(record));
+        }
+        if (TypeChain == TTypesChain::Transfers)
+            BlockChainLogs.DoAlert("SetTrxCacheChain", "TransferInfo: " + payment->TransferInfo.ToString());
+
+        if (ABatch) {
+            bool own = true;
+            ACountBlocks = ApproveInBatch(TypeChain, AWallet, *ABatch, own);
+            // Taken only when its own blocks were written.
+            if (!own) return R::Failed;
+        }
+        return R::Taken;
+    } catch (const std::exception&) {
+        // Nothing of an approval that broke off is kept.
+        if (ABatch) ABatch->Drop();
+        return R::Failed;
+    }
 }
 
 bool TBlockChainInquiries::CreateTokenWithCommisson(TByteView ABytes, const TWallet& /*AWallet*/) {
