@@ -4,7 +4,10 @@
 
 #include "chain/BaseChain.h"
 
-TSpeakerBatch::~TSpeakerBatch() { Drop(); }
+TSpeakerBatch::~TSpeakerBatch() {
+    for (TBaseChain* chain : FChains) chain->DropPending();
+    FMain.DropPending();
+}
 
 void TSpeakerBatch::Touch(TBaseChain& AChain) {
     if (&AChain != &FMain && std::find(FChains.begin(), FChains.end(), &AChain) == FChains.end())
@@ -26,6 +29,7 @@ bool TSpeakerBatch::Commit() {
 }
 
 void TSpeakerBatch::Drop() {
+    FDropped = true;
     for (TBaseChain* chain : FChains) chain->DropPending();
     FMain.DropPending();
     FChains.clear();

@@ -26,8 +26,15 @@ public:
     bool Commit();
     // Drops every batch.
     void Drop();
+    // Whether Drop was called since the last time this was asked.
+    bool TakeDropped() {
+        const bool was = FDropped;
+        FDropped = false;
+        return was;
+    }
 
 private:
     TBaseChain& FMain;
     std::vector<TBaseChain*> FChains;  // in the order first touched
+    bool FDropped = false;
 };

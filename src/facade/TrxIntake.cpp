@@ -2,6 +2,8 @@
 // the pending caches of the chains.
 #include <exception>
 #include <mutex>
+#include <span>
+#include <vector>
 
 #include "AppCore/Logs.h"
 #include "chain/AccountChain.h"
@@ -88,25 +90,85 @@ bool ApprovedAtOnce(TTypesChain AKind) {
 
 bool TBlockChainInquiries::SetTrxCacheChain(TTypesChain TypeChain, TByteView ABytes, const TWallet& AWallet,
                                             uint64_t& ACountBlocks) {
-    ACountBlocks = 0;
-    TIntakeResult result = TIntakeResult::Refused;
+    TTrxRequest request{TypeChain, ABytes, &AWallet};
+    SetTrxCacheChains(std::span<TTrxRequest>(&request, 1));
+    ACountBlocks = request.CountBlocks;
+    return request.Taken;
+}
+
+void TBlockChainInquiries::SetTrxCacheChains(std::span<TTrxRequest> ARequests) {
+    if (!IsInitialSpeaker()) {
+        for (TTrxRequest& r : ARequests) {
+            TIntakeResult result;
+            {
+                std::lock_guard cacheLock(FCSCacheTrx);
+                result = TakeTrx(r.Kind, r.Bytes, *r.Wallet, nullptr, r.CountBlocks);
+            }
+            r.Taken = result == TIntakeResult::Taken;
+            if (result != TIntakeResult::Refused) GetAllCacheTrxCount();
+        }
+        return;
+    }
+    // Leader and followers: the requests wait in the queue while a group
+    // runs; the first waiter to find none running takes every queued request
+    // and runs them as the next group, for all of their callers.
+    TGroupEntry entry{ARequests};
     {
-        std::lock_guard cacheLock(FCSCacheTrx);
-        if (!IsInitialSpeaker()) {
-            result = TakeTrx(TypeChain, ABytes, AWallet, nullptr, ACountBlocks);
-        } else {
-            std::lock_guard writeLock(FCSWriteBlocks);
-            TSpeakerBatch batch(*MainChain);
-            result = TakeTrx(TypeChain, ABytes, AWallet, &batch, ACountBlocks);
-            // The answer goes out once the blocks and their main blocks are
-            // on the disk; a batch that cannot be put there is cut off again.
-            if (!batch.Commit() && result == TIntakeResult::Taken) result = TIntakeResult::Failed;
-            if (result != TIntakeResult::Taken) ACountBlocks = 0;
+        std::unique_lock lock(FGroupLock);
+        FGroupQueue.push_back(&entry);
+        while (!entry.Done) {
+            if (FGroupRunning) {
+                FGroupDone.wait(lock);
+                continue;
+            }
+            FGroupRunning = true;
+            std::vector<TGroupEntry*> group;
+            group.swap(FGroupQueue);
+            lock.unlock();
+            RunSpeakerGroup(group);
+            lock.lock();
+            for (TGroupEntry* e : group) e->Done = true;
+            FGroupRunning = false;
+            FGroupDone.notify_all();
         }
     }
-    if (result == TIntakeResult::Refused) return false;
-    GetAllCacheTrxCount();
-    return result == TIntakeResult::Taken;
+    bool counted = false;
+    for (const TTrxRequest& r : ARequests) counted = counted || r.Result != TIntakeResult::Refused;
+    if (counted) GetAllCacheTrxCount();
+}
+
+void TBlockChainInquiries::RunSpeakerGroup(const std::vector<TGroupEntry*>& AGroup) noexcept {
+    std::vector<TTrxRequest*> taken;  // the requests whose blocks are in the batch
+    const auto refuseTaken = [&] {
+        for (TTrxRequest* r : taken) r->Result = TIntakeResult::Failed;
+        taken.clear();
+    };
+    try {
+        std::lock_guard cacheLock(FCSCacheTrx);
+        std::lock_guard writeLock(FCSWriteBlocks);
+        TSpeakerBatch batch(*MainChain);
+        // In arrival order, each one checked against the chains as the ones
+        // before it left them, exactly as one by one.
+        for (TGroupEntry* e : AGroup)
+            for (TTrxRequest& r : e->Requests) {
+                r.CountBlocks = 0;
+                r.Result = TakeTrx(r.Kind, r.Bytes, *r.Wallet, &batch, r.CountBlocks);
+                // An approval that broke off dropped the whole batch, and with
+                // it the blocks of the requests before.
+                if (batch.TakeDropped()) refuseTaken();
+                if (r.Result == TIntakeResult::Taken) taken.push_back(&r);
+            }
+        // The answers go out once the blocks and their main blocks are on the
+        // disk; a batch that cannot be put there is cut off again.
+        if (!batch.Commit()) refuseTaken();
+    } catch (...) {
+        refuseTaken();
+    }
+    for (TGroupEntry* e : AGroup)
+        for (TTrxRequest& r : e->Requests) {
+            r.Taken = r.Result == TIntakeResult::Taken;
+            if (!r.Taken) r.CountBlocks = 0;
+        }
 }
 
 TBlockChainInquiries::TIntakeResult TBlockChainInquiries::TakeTrx(TTypesChain TypeChain, TByteView ABytes,
@@ -123,6 +185,7 @@ TBlockChainInquiries::TIntakeResult TBlockChainInquiries::TakeTrx(TTypesChain Ty
                                    " cannot be approved and is refused");
         return R::Refused;
     }
+    bool approving = false;
     try {
         TAccountKeys keys(FLinkChain);
         // Kinds 8 and 10 begin with the transfer that pays for them.
@@ -154,14 +217,16 @@ TBlockChainInquiries::TIntakeResult TBlockChainInquiries::TakeTrx(TTypesChain Ty
 
         if (ABatch) {
             bool own = true;
+            approving = true;
             ACountBlocks = ApproveInBatch(TypeChain, AWallet, *ABatch, own);
             // Taken only when its own blocks were written.
             if (!own) return R::Failed;
         }
         return R::Taken;
     } catch (const std::exception&) {
-        // Nothing of an approval that broke off is kept.
-        if (ABatch) ABatch->Drop();
+        // Nothing of an approval that broke off is kept (a shortfall of
+        // funds is found before it starts).
+        if (approving) ABatch->Drop();
         return R::Failed;
     }
 }
