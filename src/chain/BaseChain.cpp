@@ -210,14 +210,23 @@ bool TBaseChain::WriteApprovedBlock(const TBaseBlock& ABlock) {
 }
 
 bool TBaseChain::Flush() {
-    if (!ChainFile->Flush()) {
-        // The chain dropped the batch; the index and the events follow.
-        RollbackFastIndex();
-        DropEventsAfter(0);
-        return false;
-    }
+    if (!SyncBatch()) return false;
+    CommitBatch();
+    return true;
+}
+
+bool TBaseChain::SyncBatch() {
+    if (ChainFile->Sync()) return true;
+    // The chain dropped the batch; the index and the events follow.
+    RollbackFastIndex();
+    DropEventsAfter(0);
+    return false;
+}
+
+void TBaseChain::CommitBatch() {
+    ChainFile->Commit();
     const uint64_t last = GetLastBlockID();
-    if (last == FFlushedLast && !FCheckpointDue) return true;  // an empty batch
+    if (last == FFlushedLast && !FCheckpointDue) return;  // an empty batch
     FFlushedLast = last;
     CommitFastIndex();
     std::vector<TQueuedEvent> events;
@@ -229,7 +238,6 @@ bool TBaseChain::Flush() {
     if (FCheckpointDue || FBatchesSinceCheckpoint >= FCheckpointBatches ||
         last - FCheckpointedLast >= FCheckpointBlocks)
         Checkpoint();  // the batch is on the disk whatever the checkpoint answers
-    return true;
 }
 
 bool TBaseChain::Checkpoint() {
@@ -259,12 +267,35 @@ void TBaseChain::SetCheckpointInterval(uint64_t batches, uint64_t blocks) {
 void TBaseChain::DropPending() {
     ChainFile->DropPending();
     RollbackFastIndex();
-    FPendingEvents.clear();
+    DropEventsAfter(0);
 }
 
 void TBaseChain::DoAlert(const std::string& NameProc, const std::string& Msg) { BlockChainLogs.DoAlert(NameProc, Msg); }
 
+namespace {
+// Runs the chain's end-of-loop hook on every path.
+template <class F>
+struct TAtExit {
+    F f;
+    ~TAtExit() { f(); }
+};
+template <class F>
+TAtExit(F) -> TAtExit<F>;
+}  // namespace
+
+std::vector<THelpInfoMainChain> TBaseChain::ApproveTaken(const TPendingImages& images, const TBlockSigner& ASign,
+                                                         const TApprovePolicy& policy, std::vector<size_t>& written,
+                                                         size_t& next) {
+    std::vector<THelpInfoMainChain> result;
+    while (next < images.size()) {
+        const size_t i = next++;
+        if (ApproveImage(images[i], ASign, policy, result)) written.push_back(i);
+    }
+    return result;
+}
+
 std::vector<THelpInfoMainChain> TBaseChain::RunApproveLoop(const TBlockSigner& ASign) {
+    TAtExit ended{[this] { ApproveLoopEnded(); }};
     const TApprovePolicy policy = ApprovePolicy();
     std::unique_lock held(cs, std::defer_lock);
     if (policy.HoldsLock) held.lock();
@@ -288,10 +319,7 @@ std::vector<THelpInfoMainChain> TBaseChain::RunApproveLoop(const TBlockSigner& A
         PutBackCache(std::move(back));
     };
     try {
-        while (next < images.size()) {
-            const size_t i = next++;
-            if (ApproveImage(images[i], ASign, policy, result)) written.push_back(i);
-        }
+        result = ApproveTaken(images, ASign, policy, written, next);
     } catch (...) {
         giveBack(!Flush());
         throw;
@@ -300,6 +328,21 @@ std::vector<THelpInfoMainChain> TBaseChain::RunApproveLoop(const TBlockSigner& A
         giveBack(true);
         throw std::runtime_error(Label("ApproveBlocks") + " ERROR: the approved blocks could not be flushed to disk");
     }
+    RecycleCache(std::move(images));
+    return result;
+}
+
+std::vector<THelpInfoMainChain> TBaseChain::RunApproveLoop(const TBlockSigner& ASign, TBatchApproval& AReport) {
+    TAtExit ended{[this] { ApproveLoopEnded(); }};
+    const TApprovePolicy policy = ApprovePolicy();
+    std::unique_lock held(cs, std::defer_lock);
+    if (policy.HoldsLock) held.lock();
+    TPendingImages images = TakeCache();
+    AReport.LastWritten = false;
+    std::vector<size_t> written;
+    size_t next = 0;
+    std::vector<THelpInfoMainChain> result = ApproveTaken(images, ASign, policy, written, next);
+    AReport.LastWritten = !written.empty() && written.back() + 1 == images.size();
     RecycleCache(std::move(images));
     return result;
 }

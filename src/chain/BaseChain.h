@@ -96,7 +96,17 @@ public:
     // Puts the batch on the disk: one fdatasync of the data file. The index
     // files are written after it; they are flushed, with the fast-index files,
     // at a checkpoint every so many batches and when the chain closes.
+    // SyncBatch then CommitBatch.
     bool Flush();
+    // The first half of Flush: the batch's blocks on the disk, the batch still
+    // open. False as a failed Flush. A synced batch is either committed or
+    // dropped (DropPending cuts it off the disk again); nothing is written
+    // between the two. Lets a caller put the batches of several chains on the
+    // disk before any of them counts.
+    bool SyncBatch();
+    // The second half of Flush, after a SyncBatch that answered true: the
+    // batch counts (index records, fast index, accept events, checkpoint).
+    void CommitBatch();
     // Flushes the batch, then writes and flushes every index file now. False
     // when either fails (the checkpoint is tried again at the next Flush).
     bool Close();
@@ -104,7 +114,8 @@ public:
     // `blocks` blocks were written since the last one.
     void SetCheckpointInterval(uint64_t batches, uint64_t blocks);
     // Drops the batch: the blocks written since the last Flush, what the
-    // fast index took from them and their accept events.
+    // fast index took from them and their accept events; blocks a SyncBatch
+    // put on the disk are cut off it and the cut is flushed.
     void DropPending();
 
     // The approve loop: signs every pending image that the kind approves with
@@ -119,6 +130,16 @@ public:
     // fails, the images of the dropped blocks go back to the cache as well,
     // and the failure is thrown.
     std::vector<THelpInfoMainChain> RunApproveLoop(const TBlockSigner& ASign);
+    // What an approve loop into the open batch tells besides its blocks.
+    struct TBatchApproval {
+        // Whether the last image the loop took from the cache was written.
+        bool LastWritten = false;
+    };
+    // The approve loop without its flush: the blocks stay in the open batch,
+    // which the caller syncs and commits or drops. Every image taken leaves
+    // the cache, whatever becomes of it; a failure that ends the loop is
+    // thrown with the blocks written so far still in the batch.
+    std::vector<THelpInfoMainChain> RunApproveLoop(const TBlockSigner& ASign, TBatchApproval& AReport);
 
     void DoAlert(const std::string& NameProc, const std::string& Msg);
 
@@ -156,6 +177,8 @@ protected:
     // (AWritten false) and every block the loop tried to write; the kinds
     // write their log lines here.
     virtual void AfterApprove(const TBaseBlock& ABlock, bool AWritten);
+    // Called when an approve loop ends, on every path.
+    virtual void ApproveLoopEnded() {}
 
     // The approve loop signed with the open wallet (SignBlock), and with an
     // explicit signer id and key (SignBlock2); the kinds that approve blocks
@@ -210,6 +233,11 @@ private:
 
     // The kind of every block of the chain: that of its genesis image.
     TTypesChain FKind = TTypesChain::Main;
+    // The loop over the taken images: the blocks written go into the batch
+    // and their indexes into `written`; `next` is the first image not reached.
+    std::vector<THelpInfoMainChain> ApproveTaken(const TPendingImages& images, const TBlockSigner& ASign,
+                                                 const TApprovePolicy& policy, std::vector<size_t>& written,
+                                                 size_t& next);
     // True when the image was written.
     bool ApproveImage(TByteView image, const TBlockSigner& ASign, const TApprovePolicy& policy,
                       std::vector<THelpInfoMainChain>& result);

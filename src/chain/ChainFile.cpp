@@ -309,13 +309,21 @@ void TChainFile::WriteBuffer() {
 
 bool TChainFile::Flush() {
     std::lock_guard lock(criticalSection);
-    const uint64_t count = FIndexFile->Count();
-    if (FBuffer.empty() && !FDirty && !FNeedsCut && count == FFlushedCount) return true;
+    if (FBuffer.empty() && !FDirty && !FNeedsCut && FIndexFile->Count() == FFlushedCount) return true;
+    if (!Sync()) return false;
+    Commit();
+    return true;
+}
+
+bool TChainFile::Sync() {
+    std::lock_guard lock(criticalSection);
+    bool synced = false;
     try {
         WriteBuffer();
         if (FDirty) {
             FChainFile.Sync();
             FDirty = false;
+            synced = true;
         }
     } catch (const std::exception& e) {
         FStorageEpisode.Failed(FPath, e);
@@ -324,7 +332,14 @@ bool TChainFile::Flush() {
         UndoPending();
         return false;
     }
-    FStorageEpisode.Succeeded();
+    // A sync that put bytes on the disk ends a storage fault episode.
+    if (synced) FStorageEpisode.Succeeded();
+    return true;
+}
+
+void TChainFile::Commit() {
+    std::lock_guard lock(criticalSection);
+    const uint64_t count = FIndexFile->Count();
     FFlushedSize = FDataSize;
     FFlushedCount = count;
     try {
@@ -334,7 +349,6 @@ bool TChainFile::Flush() {
         // next batch, or taken from the data file when it is opened again.
         BlockChainLogs.DoError(Label("Flush"), e.what());
     }
-    return true;
 }
 
 bool TChainFile::SyncIndex() {
@@ -371,7 +385,10 @@ void TChainFile::UndoTo(uint64_t count) {
     }
 }
 
-void TChainFile::DropPending() { UndoTo(0); }
+void TChainFile::DropPending() {
+    std::lock_guard lock(criticalSection);
+    UndoPending();
+}
 
 void TChainFile::UndoPending() {
     const bool written = FWritten > FFlushedSize || FNeedsCut;
@@ -382,6 +399,7 @@ void TChainFile::UndoPending() {
     if (!written) return;
     // The images that reached the file are cut off and the cut put on the
     // disk, so a crash cannot bring them back.
+    FNeedsCut = true;  // until the cut succeeds
     try {
         FChainFile.Truncate(FFlushedSize);
         FNeedsCut = false;

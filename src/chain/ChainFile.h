@@ -65,12 +65,20 @@ public:
     // A failure to write the index records does not fail the batch: they
     // stay pending and are taken from the data file on the next open.
     bool Flush();
+    // The two halves of Flush. Sync puts the batch's images on the disk
+    // (false, with the batch dropped, as Flush); the batch stays open, so
+    // that DropPending can still cut it off the disk. Commit, after a Sync
+    // that answered true and before any other write, closes the batch and
+    // writes its index records.
+    bool Sync();
+    void Commit();
     // Flushes the index file (after Flush); false, logged, when it cannot.
     bool SyncIndex();
     // Drops the images appended from number `count` on, which must not be
     // flushed yet (flushed images are never dropped).
     void UndoTo(uint64_t count);
-    // Drops the whole batch.
+    // Drops the whole batch; images of it that reached the file are cut off
+    // and the cut is flushed.
     void DropPending();
     // Number of records - 1: all ones when the index holds none.
     uint64_t GetLastBlockNumber() const;

@@ -15,13 +15,8 @@ std::string TMinedBlockV0::GetString() const {
            "\r\nFromBlock: " + UInt64Text(i.FromBlock) + "\r\nDateTime: " + UtcDateTimeText(i.DateTime);
 }
 
-std::vector<THelpInfoMainChain> TMinedChain::Approve(const TBlockSigner& ASign) {
-    // Every approval clears the trigger, one that fails too.
-    struct TClearTrigger {
-        ~TClearTrigger() { MiningTriggered = false; }
-    } clear;
-    return RunApproveLoop(ASign);
-}
+// Every approval clears the trigger, one that fails too.
+void TMinedChain::ApproveLoopEnded() { MiningTriggered = false; }
 
 void TMinedChain::AfterApprove(const TBaseBlock& ABlock, bool AWritten) {
     if (!AWritten) return;

@@ -60,5 +60,5 @@ public:
 protected:
     TApprovePolicy ApprovePolicy() const override { return {true, false}; }
     void AfterApprove(const TBaseBlock& ABlock, bool AWritten) override;
-    std::vector<THelpInfoMainChain> Approve(const TBlockSigner& ASign) override;
+    void ApproveLoopEnded() override;
 };

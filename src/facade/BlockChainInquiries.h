@@ -13,8 +13,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,9 +32,10 @@
 #include "facade/CalcMiningResultCache.h"
 #include "facade/LinkChain.h"
 #include "facade/QueryIndex.h"
+#include "wallet/WalletTypes.h"
 
 struct TTransferInfoV0;
-struct TWallet;
+class TSpeakerBatch;
 
 class TBlockChainInquiries {
 public:
@@ -220,6 +223,24 @@ public:
     // program word "init") the chains are approved at once and every block
     // written is registered in the main chain; ACountBlocks counts them.
     bool SetTrxCacheChain(TTypesChain TypeChain, TByteView ABytes, const TWallet& AWallet, uint64_t& ACountBlocks);
+    // One transaction for SetTrxCacheChains: its kind, bytes and wallet,
+    // and its answer (Taken) and ACountBlocks.
+    struct TTrxRequest {
+        TTypesChain Kind;
+        TByteView Bytes;
+        const TWallet* Wallet;
+        bool Taken = false;
+        uint64_t CountBlocks = 0;
+        enum class TResult { Refused, Taken, Failed } Result = TResult::Refused;
+    };
+    // SetTrxCacheChain of each request in turn. On the initial speaker the
+    // requests of every caller that arrive while an approval is running wait
+    // and are then taken together, in arrival order, into one batch of each
+    // chain put on the disk with one sync per chain: the blocks, numbers and
+    // main blocks one by one would give, every answer given once its blocks
+    // are on the disk. A request refused by its checks is refused alone; a
+    // batch that cannot be put on the disk refuses every request of it.
+    void SetTrxCacheChains(std::span<TTrxRequest> ARequests);
     // A token paid by a fee transfer: a 104-byte transfer then a 134-byte
     // token record, both checked before either is cached. AWallet is unused.
     bool CreateTokenWithCommisson(TByteView ABytes, const TWallet& AWallet);
@@ -323,9 +344,48 @@ protected:
     TQueryIndex FQueryIndex;
 
 private:
-    // The initial speaker's approval of what an intake of TypeChain cached;
-    // the number of blocks written and registered. Throws on a failure.
+    // How one intake ended: refused before anything was cached, taken, or
+    // failed (cached images may remain; on the initial speaker nothing of it
+    // was written).
+    using TIntakeResult = TTrxRequest::TResult;
+    // The requests of one caller waiting for a group of the initial speaker.
+    struct TGroupEntry {
+        std::span<TTrxRequest> Requests;
+        bool Done = false;  // under FGroupLock
+    };
+    // Takes every request of the group into one batch and commits it.
+    void RunSpeakerGroup(const std::vector<TGroupEntry*>& AGroup) noexcept;
+    std::mutex FGroupLock;
+    std::condition_variable FGroupDone;
+    std::vector<TGroupEntry*> FGroupQueue;  // under FGroupLock
+    bool FGroupRunning = false;             // under FGroupLock
+    // The checks and caching of one transaction under FCSCacheTrx; with
+    // ABatch (the initial speaker, FCSWriteBlocks held) its approval into it.
+    TIntakeResult TakeTrx(TTypesChain TypeChain, TByteView ABytes, const TWallet& AWallet, TSpeakerBatch* ABatch,
+                          uint64_t& ACountBlocks);
+    // The initial speaker's approval of what an intake of TypeChain cached,
+    // put on the disk; the number of blocks written and registered. Throws
+    // on a failure, with nothing of it kept.
     uint64_t ApproveAtOnce(TTypesChain TypeChain, const TWallet& AWallet);
+    // The same approval into ABatch, which the caller commits or drops.
+    // AOwnWritten is cleared when the last image the intake cached into a
+    // chain approved was not written. The first one after the chains opened
+    // first names the chain blocks that no main block names.
+    uint64_t ApproveInBatch(TTypesChain TypeChain, const TWallet& AWallet, TSpeakerBatch& ABatch, bool& AOwnWritten);
+    // A main block naming the block into the open batch of the main chain.
+    bool RegisterInBatch(TTypesChain TypeChain, uint64_t BlockID, const THash& BlockHash, const TWallet& AWallet,
+                         uint64_t AWitness);
+    void NameUnnamedBlocks(const TWallet& AWallet, uint64_t AWitness);
+    // Takes the image added last out of the chain's cache.
+    static void DropLastPending(TBaseChain& AChain);
+    // Whether AWallet's key signs (checked once per wallet; under FCSCacheTrx).
+    bool SpeakerKeySigns(const TWallet& AWallet);
+    bool FSignerChecked = false;
+    bool FSignerSigns = false;
+    TWallet FSignerWallet;
+    // Whether the chain blocks no main block names were looked for (under
+    // FCSWriteBlocks).
+    bool FUnnamedChecked = false;
     // The item of transfer block n (header and record given).
     TTransHistoryItem DescribeTransfer(uint64_t n, const THeader& AHeader, const TTransferInfoV0& AInfo);
     // Whether an image of the last reward run (a reward transfer, found by

@@ -4,6 +4,8 @@
 // statement that it approved that one block, every other block the
 // wallet's signature of its hash.
 #include <exception>
+#include <map>
+#include <mutex>
 #include <stdexcept>
 #include <vector>
 
@@ -17,6 +19,8 @@
 #include "chain/TransferChain.h"
 #include "facade/BlockChainInquiries.h"
 #include "facade/RangeStatement.h"
+#include "facade/SpeakerBatch.h"
+#include "AppCore/Logs.h"
 #include "platform/Clock.h"
 #include "wallet/WalletCore.h"
 
@@ -53,6 +57,13 @@ uint64_t TBlockChainInquiries::SpeakerWitness(const TWallet& AWallet) const {
 
 bool TBlockChainInquiries::RegisterInMainChain(TTypesChain TypeChain, uint64_t BlockID, const THash& BlockHash,
                                                const TWallet& AWallet, uint64_t AWitness) {
+    std::lock_guard writeLock(FCSWriteBlocks);
+    TSpeakerBatch batch(*MainChain);
+    return RegisterInBatch(TypeChain, BlockID, BlockHash, AWallet, AWitness) && batch.Commit();
+}
+
+bool TBlockChainInquiries::RegisterInBatch(TTypesChain TypeChain, uint64_t BlockID, const THash& BlockHash,
+                                           const TWallet& AWallet, uint64_t AWitness) {
     TMainTrxV0 trx;
     trx.MainInfo.IDChain = static_cast<uint8_t>(TypeChain);
     trx.MainInfo.IDBlock = static_cast<int32_t>(static_cast<uint32_t>(BlockID));
@@ -60,28 +71,110 @@ bool TBlockChainInquiries::RegisterInMainChain(TTypesChain TypeChain, uint64_t B
     trx.SignTrx(AWallet);
     if (trx.OwnerSign.IsEmpty()) return false;
     MainChain->SetBlock(TMainBlockV1(trx, THash{}).GetData());
-    return MainChain->RunApproveLoop(SignAsOrator(AWallet, AWitness)).size() == 1;
+    TBaseChain::TBatchApproval report;
+    return MainChain->RunApproveLoop(SignAsOrator(AWallet, AWitness), report).size() == 1 && report.LastWritten;
+}
+
+bool TBlockChainInquiries::SpeakerKeySigns(const TWallet& AWallet) {
+    if (!FSignerChecked || !(FSignerWallet == AWallet)) {
+        FSignerSigns = !AWallet.IsEmpty() && AWallet.KeyPairSigns();
+        FSignerWallet = AWallet;
+        FSignerChecked = true;
+    }
+    return FSignerSigns;
 }
 
 uint64_t TBlockChainInquiries::ApproveAtOnce(TTypesChain TypeChain, const TWallet& AWallet) {
+    std::lock_guard writeLock(FCSWriteBlocks);
+    TSpeakerBatch batch(*MainChain);
+    bool own = true;
+    const uint64_t count = ApproveInBatch(TypeChain, AWallet, batch, own);
+    if (!batch.Commit())
+        throw std::runtime_error("the blocks of " + TypesChainToStr(TypeChain) + " and their main blocks could not be "
+                                 "flushed to disk; none of them is kept");
+    return count;
+}
+
+void TBlockChainInquiries::NameUnnamedBlocks(const TWallet& AWallet, uint64_t AWitness) {
+    // Every chain block the speaker writes is named by one main block, so
+    // the chains hold as many blocks as the main chain unless a crash came
+    // between their syncs.
+    const TTypesChain kinds[] = {TTypesChain::Accounts,      TTypesChain::MultiSigns,   TTypesChain::VotingResults,
+                                 TTypesChain::Commissions,   TTypesChain::Tokens,       TTypesChain::Transfers,
+                                 TTypesChain::Mining,        TTypesChain::Service,      TTypesChain::ServiceResult,
+                                 TTypesChain::Mined};
+    std::map<TTypesChain, uint64_t> last, named;
+    uint64_t blocks = 0;
+    for (TTypesChain k : kinds) blocks += last[k] = FLinkChain.ChainOf(k)->GetLastBlockID();
+    const uint64_t mainLast = MainChain->GetLastBlockID();
+    if (blocks == mainLast) return;
+    // The newest main block naming each chain, searched from the end until
+    // every chain with blocks has one.
+    size_t open = 0;
+    for (TTypesChain k : kinds) open += last[k] > 0;
+    constexpr uint64_t kStep = 1024;
+    for (uint64_t end = mainLast + 1; end > 1 && open > 0;) {
+        const uint64_t from = end > kStep + 1 ? end - kStep : 1;
+        const auto read = MainChain->GetBlocks(from, end - from);
+        if (read.size() != end - from) throw std::runtime_error("the main chain cannot be read");
+        for (auto it = read.rbegin(); it != read.rend() && open > 0; ++it) {
+            if (!*it) continue;
+            const auto* block = dynamic_cast<const TMainBlockV0*>(it->get());  // version 1 too
+            if (!block) continue;
+            const TMainInfoV0* info = &block->Trx.MainInfo;
+            const auto kind = static_cast<TTypesChain>(info->IDChain);
+            if (!last.count(kind) || named.count(kind) || last[kind] == 0) continue;
+            named[kind] = static_cast<uint32_t>(info->IDBlock);
+            --open;
+        }
+        end = from;
+    }
+    for (TTypesChain k : kinds) {
+        const uint64_t first = (named.count(k) ? named[k] : 0) + 1;
+        if (first > last[k]) continue;
+        BlockChainLogs.DoAlert("TBlockChainInquiries.ApproveAtOnce",
+                               "blocks " + UInt64Text(first) + " to " + UInt64Text(last[k]) + " of " +
+                                   TypesChainToStr(k) + " are named by no main block; naming them");
+        for (uint64_t id = first; id <= last[k]; ++id) {
+            const auto block = FLinkChain.ChainOf(k)->GetBlock(id);
+            if (!block || !RegisterInBatch(k, id, block->GetHash(), AWallet, AWitness))
+                throw std::runtime_error("block " + UInt64Text(id) + " of " + TypesChainToStr(k) +
+                                         " cannot be named in the main chain");
+        }
+    }
+}
+
+uint64_t TBlockChainInquiries::ApproveInBatch(TTypesChain TypeChain, const TWallet& AWallet, TSpeakerBatch& ABatch,
+                                              bool& AOwnWritten) {
     // Every block of this call names the account the wallet has when it starts.
     const uint64_t witness = SpeakerWitness(AWallet);
-    const TPrivateKey& key = AWallet.PrivKey;
+    if (!FUnnamedChecked) {
+        NameUnnamedBlocks(AWallet, witness);
+        FUnnamedChecked = true;
+    }
     // Registers the blocks an approval of AKind wrote, in their order.
     uint64_t count = 0;
     auto registerAll = [&](TTypesChain AKind, const std::vector<THelpInfoMainChain>& AWritten) {
         for (const THelpInfoMainChain& b : AWritten) {
-            if (!RegisterInMainChain(AKind, b.ID, b.Hash, AWallet, witness))
+            if (!RegisterInBatch(AKind, b.ID, b.Hash, AWallet, witness))
                 throw std::runtime_error("block " + UInt64Text(b.ID) + " of " + TypesChainToStr(AKind) +
                                          " is not registered in the main chain");
             ++count;
         }
     };
-    auto approveTransfers = [&] { return TransferChain->RunApproveLoop(SignAsOrator(AWallet, witness)); };
+    // Approves the chain into the batch; AOwnWritten stays true only while
+    // the image the caller added last to each chain approved is written.
+    auto approve = [&](TBaseChain& AChain) {
+        ABatch.Touch(AChain);
+        TBaseChain::TBatchApproval report;
+        auto written = AChain.RunApproveLoop(SignAsOrator(AWallet, witness), report);
+        AOwnWritten = AOwnWritten && report.LastWritten;
+        return written;
+    };
     switch (TypeChain) {
-        case TTypesChain::Accounts: registerAll(TypeChain, AccountsChain->ApproveBlocks2(witness, key)); break;
+        case TTypesChain::Accounts: registerAll(TypeChain, approve(*AccountsChain)); break;
         case TTypesChain::Tokens: {
-            const auto tokens = TokensChain->ApproveBlocks2(witness, key);
+            const auto tokens = approve(*TokensChain);
             registerAll(TypeChain, tokens);
             // Each token written issues its whole volume to its owner.
             for (const THelpInfoMainChain& b : tokens) {
@@ -96,23 +189,34 @@ uint64_t TBlockChainInquiries::ApproveAtOnce(TTypesChain TypeChain, const TWalle
                 emission.SignTrx(AWallet);
                 TransferChain->SetBlock(TTransferBlockV1(emission, THash{}).GetData());
             }
-            registerAll(TTypesChain::Transfers, approveTransfers());
+            registerAll(TTypesChain::Transfers, approve(*TransferChain));
             break;
         }
-        case TTypesChain::Transfers: registerAll(TypeChain, approveTransfers()); break;
+        case TTypesChain::Transfers: registerAll(TypeChain, approve(*TransferChain)); break;
         case TTypesChain::Mining: {
-            const auto payments = approveTransfers();
-            const auto rights = MiningChain->ApproveBlocks2(witness, key);
+            const auto payments = approve(*TransferChain);
+            // A right whose payment was not written is not taken either.
+            if (!AOwnWritten) DropLastPending(*MiningChain);
+            const auto rights = approve(*MiningChain);
             registerAll(TTypesChain::Transfers, payments);
             registerAll(TypeChain, rights);
             break;
         }
-        case TTypesChain::Service: registerAll(TypeChain, ServiceChain->ApproveBlocks2(witness, key)); break;
-        case TTypesChain::ServiceResult: registerAll(TypeChain, ServiceResultChain->ApproveBlocks2(witness, key)); break;
-        case TTypesChain::Mined: registerAll(TypeChain, MinedChain->ApproveBlocks2(witness, key)); break;
+        case TTypesChain::Service: registerAll(TypeChain, approve(*ServiceChain)); break;
+        case TTypesChain::ServiceResult: registerAll(TypeChain, approve(*ServiceResultChain)); break;
+        case TTypesChain::Mined: registerAll(TypeChain, approve(*MinedChain)); break;
         // Multi-signatures, voting results and commissions have no approval
         // of their own: they wait in their caches for a batch.
         default: break;
     }
     return count;
+}
+
+void TBlockChainInquiries::DropLastPending(TBaseChain& AChain) {
+    TPendingImages images = AChain.TakeCache();
+    if (images.empty()) return;
+    TPendingImages keep;
+    for (size_t i = 0; i + 1 < images.size(); ++i) keep.push_back(images[i]);
+    AChain.PutBackCache(std::move(keep));
+    AChain.RecycleCache(std::move(images));
 }

@@ -2,10 +2,13 @@
 // the pending caches of the chains.
 #include <exception>
 #include <mutex>
+#include <span>
+#include <vector>
 
 #include "AppCore/Logs.h"
 #include "chain/AccountChain.h"
 #include "chain/CommissionChain.h"
+#include "chain/MainChain.h"
 #include "chain/MinedChain.h"
 #include "chain/MiningChain.h"
 #include "chain/MultiSignChain.h"
@@ -18,6 +21,7 @@
 #include "facade/BlockChainInquiries.h"
 #include "facade/MiningPayment.h"
 #include "facade/RecordSigners.h"
+#include "facade/SpeakerBatch.h"
 
 namespace {
 
@@ -67,62 +71,170 @@ void CheckFunds(const TTransferChain& AChain, const TTransferTrxV0& ATransfer) {
 
 bool IsInitialSpeaker() { return NodeState.load() == TNodeState::Speaker && StartedWithInit(); }
 
+
+// The kinds the initial speaker writes at once (the others wait in their
+// caches for a batch).
+bool ApprovedAtOnce(TTypesChain AKind) {
+    switch (AKind) {
+        case TTypesChain::Accounts:
+        case TTypesChain::Tokens:
+        case TTypesChain::Transfers:
+        case TTypesChain::Mining:
+        case TTypesChain::Service:
+        case TTypesChain::ServiceResult:
+        case TTypesChain::Mined: return true;
+        default: return false;
+    }
+}
+
 }  // namespace
 
 bool TBlockChainInquiries::SetTrxCacheChain(TTypesChain TypeChain, TByteView ABytes, const TWallet& AWallet,
                                             uint64_t& ACountBlocks) {
-    ACountBlocks = 0;
-    bool result = true;
+    TTrxRequest request{TypeChain, ABytes, &AWallet};
+    SetTrxCacheChains(std::span<TTrxRequest>(&request, 1));
+    ACountBlocks = request.CountBlocks;
+    return request.Taken;
+}
+
+void TBlockChainInquiries::SetTrxCacheChains(std::span<TTrxRequest> ARequests) {
+    if (!IsInitialSpeaker()) {
+        for (TTrxRequest& r : ARequests) {
+            TIntakeResult result;
+            {
+                std::lock_guard cacheLock(FCSCacheTrx);
+                result = TakeTrx(r.Kind, r.Bytes, *r.Wallet, nullptr, r.CountBlocks);
+            }
+            r.Taken = result == TIntakeResult::Taken;
+            if (result != TIntakeResult::Refused) GetAllCacheTrxCount();
+        }
+        return;
+    }
+    // Leader and followers: the requests wait in the queue while a group
+    // runs; the first waiter to find none running takes every queued request
+    // and runs them as the next group, for all of their callers.
+    TGroupEntry entry{ARequests};
     {
-        std::lock_guard cacheLock(FCSCacheTrx);
-        TIntakeKind kind{};
-        // A kind no transaction is taken for: nothing was taken.
-        if (!IntakeKind(TypeChain, kind)) return false;
-        if (ABytes.size() < kind.InputSize) return false;
-        try {
-            TAccountKeys keys(FLinkChain);
-            // Kinds 8 and 10 begin with the transfer that pays for them.
-            const bool paid = TypeChain == TTypesChain::Mining || TypeChain == TTypesChain::Service;
-            const TByteView record =
-                TypeChain == TTypesChain::Service ? ABytes.subspan(TTransferTrxV0::Size) : ABytes.first(kind.InputSize);
-            if (paid && !RecordSignerVerifies(FLinkChain, keys, TTypesChain::Transfers, ABytes, 0)) return false;
-            // The mining right is signed by nobody: its payment is its check,
-            // the price paid by its owner to the reward pool.
-            if (TypeChain == TTypesChain::Mining) {
-                const TTransferInfoV0 pay = TTransferTrxV0::FromBytes(ABytes)->TransferInfo;
-                if (!PaysForMiningRight(pay, pay.DirectFrom, MiningRightPrice(*TokensChain))) return false;
-            } else if (!RecordSignerVerifies(FLinkChain, keys, TypeChain, record, 0)) {
-                return false;
+        std::unique_lock lock(FGroupLock);
+        FGroupQueue.push_back(&entry);
+        while (!entry.Done) {
+            if (FGroupRunning) {
+                FGroupDone.wait(lock);
+                continue;
             }
-            if (TypeChain == TTypesChain::Tokens &&
-                TokensChain->GetIDToken(TTokensTrxV0::FromBytes(record)->TokensInfo.Symbol) != 0)
-                return false;
-
-            const auto payment = TTransferTrxV0::FromBytes(ABytes);
-            if (paid || TypeChain == TTypesChain::Transfers) CheckFunds(*TransferChain, *payment);
-            if (paid)
-                TransferChain->SetBlock(TypeChain == TTypesChain::Mining ? NewImage<TTransferBlockV0>(ABytes)
-                                                                         : NewImage<TTransferBlockV1>(ABytes));
-            if (TypeChain == TTypesChain::Mining) {
-                TMiningTrxV0 right;
-                right.MiningInfo.OwnerID = payment->TransferInfo.DirectFrom;
-                MiningChain->SetBlock(TMiningBlockV0(right, THash{}).GetData());
-            } else {
-                FLinkChain.ChainOf(TypeChain)->SetBlock(kind.Image(record));
-            }
-            if (TypeChain == TTypesChain::Transfers)
-                BlockChainLogs.DoAlert("SetTrxCacheChain", "TransferInfo: " + payment->TransferInfo.ToString());
-
-            if (IsInitialSpeaker()) {
-                std::lock_guard writeLock(FCSWriteBlocks);
-                ACountBlocks = ApproveAtOnce(TypeChain, AWallet);
-            }
-        } catch (const std::exception&) {
-            result = false;
+            FGroupRunning = true;
+            std::vector<TGroupEntry*> group;
+            group.swap(FGroupQueue);
+            lock.unlock();
+            RunSpeakerGroup(group);
+            lock.lock();
+            for (TGroupEntry* e : group) e->Done = true;
+            FGroupRunning = false;
+            FGroupDone.notify_all();
         }
     }
-    GetAllCacheTrxCount();
-    return result;
+    bool counted = false;
+    for (const TTrxRequest& r : ARequests) counted = counted || r.Result != TIntakeResult::Refused;
+    if (counted) GetAllCacheTrxCount();
+}
+
+void TBlockChainInquiries::RunSpeakerGroup(const std::vector<TGroupEntry*>& AGroup) noexcept {
+    std::vector<TTrxRequest*> taken;  // the requests whose blocks are in the batch
+    const auto refuseTaken = [&] {
+        for (TTrxRequest* r : taken) r->Result = TIntakeResult::Failed;
+        taken.clear();
+    };
+    try {
+        std::lock_guard cacheLock(FCSCacheTrx);
+        std::lock_guard writeLock(FCSWriteBlocks);
+        TSpeakerBatch batch(*MainChain);
+        // In arrival order, each one checked against the chains as the ones
+        // before it left them, exactly as one by one.
+        for (TGroupEntry* e : AGroup)
+            for (TTrxRequest& r : e->Requests) {
+                r.CountBlocks = 0;
+                r.Result = TakeTrx(r.Kind, r.Bytes, *r.Wallet, &batch, r.CountBlocks);
+                // An approval that broke off dropped the whole batch, and with
+                // it the blocks of the requests before.
+                if (batch.TakeDropped()) refuseTaken();
+                if (r.Result == TIntakeResult::Taken) taken.push_back(&r);
+            }
+        // The answers go out once the blocks and their main blocks are on the
+        // disk; a batch that cannot be put there is cut off again.
+        if (!batch.Commit()) refuseTaken();
+    } catch (...) {
+        refuseTaken();
+    }
+    for (TGroupEntry* e : AGroup)
+        for (TTrxRequest& r : e->Requests) {
+            r.Taken = r.Result == TIntakeResult::Taken;
+            if (!r.Taken) r.CountBlocks = 0;
+        }
+}
+
+TBlockChainInquiries::TIntakeResult TBlockChainInquiries::TakeTrx(TTypesChain TypeChain, TByteView ABytes,
+                                                                  const TWallet& AWallet, TSpeakerBatch* ABatch,
+                                                                  uint64_t& ACountBlocks) {
+    using R = TIntakeResult;
+    TIntakeKind kind{};
+    // A kind no transaction is taken for: nothing was taken.
+    if (!IntakeKind(TypeChain, kind)) return R::Refused;
+    if (ABytes.size() < kind.InputSize) return R::Refused;
+    if (ABatch && ApprovedAtOnce(TypeChain) && !SpeakerKeySigns(AWallet)) {
+        BlockChainLogs.DoError("TBlockChainInquiries.SetTrxCacheChain",
+                               "ERROR no open wallet whose key signs: a transaction of " + TypesChainToStr(TypeChain) +
+                                   " cannot be approved and is refused");
+        return R::Refused;
+    }
+    bool approving = false;
+    try {
+        TAccountKeys keys(FLinkChain);
+        // Kinds 8 and 10 begin with the transfer that pays for them.
+        const bool paid = TypeChain == TTypesChain::Mining || TypeChain == TTypesChain::Service;
+        const TByteView record =
+            TypeChain == TTypesChain::Service ? ABytes.subspan(TTransferTrxV0::Size) : ABytes.first(kind.InputSize);
+        if (paid && !RecordSignerVerifies(FLinkChain, keys, TTypesChain::Transfers, ABytes, 0)) return R::Refused;
+        // The mining right is signed by nobody: its payment is its check,
+        // the price paid by its owner to the reward pool.
+        if (TypeChain == TTypesChain::Mining) {
+            const TTransferInfoV0 pay = TTransferTrxV0::FromBytes(ABytes)->TransferInfo;
+            if (!PaysForMiningRight(pay, pay.DirectFrom, MiningRightPrice(*TokensChain))) return R::Refused;
+        } else if (!RecordSignerVerifies(FLinkChain, keys, TypeChain, record, 0)) {
+            return R::Refused;
+        }
+        if (TypeChain == TTypesChain::Tokens &&
+            TokensChain->GetIDToken(TTokensTrxV0::FromBytes(record)->TokensInfo.Symbol) != 0)
+            return R::Refused;
+
+        const auto payment = TTransferTrxV0::FromBytes(ABytes);
+        if (paid || TypeChain == TTypesChain::Transfers) CheckFunds(*TransferChain, *payment);
+        if (paid)
+            TransferChain->SetBlock(TypeChain == TTypesChain::Mining ? NewImage<TTransferBlockV0>(ABytes)
+                                                                     : NewImage<TTransferBlockV1>(ABytes));
+        if (TypeChain == TTypesChain::Mining) {
+            TMiningTrxV0 right;
+            right.MiningInfo.OwnerID = payment->TransferInfo.DirectFrom;
+            MiningChain->SetBlock(TMiningBlockV0(right, THash{}).GetData());
+        } else {
+            FLinkChain.ChainOf(TypeChain)->SetBlock(kind.Image(record));
+        }
+        if (TypeChain == TTypesChain::Transfers)
+            BlockChainLogs.DoAlert("SetTrxCacheChain", "TransferInfo: " + payment->TransferInfo.ToString());
+
+        if (ABatch) {
+            bool own = true;
+            approving = true;
+            ACountBlocks = ApproveInBatch(TypeChain, AWallet, *ABatch, own);
+            // Taken only when its own blocks were written.
+            if (!own) return R::Failed;
+        }
+        return R::Taken;
+    } catch (const std::exception&) {
+        // Nothing of an approval that broke off is kept (a shortfall of
+        // funds is found before it starts).
+        if (approving) ABatch->Drop();
+        return R::Failed;
+    }
 }
 
 bool TBlockChainInquiries::CreateTokenWithCommisson(TByteView ABytes, const TWallet& /*AWallet*/) {
