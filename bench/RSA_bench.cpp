@@ -2,19 +2,13 @@
 // them, beside OpenSSL's RSA on the same key (n, e = 3, d, p, q and the CRT
 // exponents), and of SHA-256 over a block image.
 #include <benchmark/benchmark.h>
-#include <openssl/core_names.h>
-#include <openssl/evp.h>
-#include <openssl/param_build.h>
-#include <openssl/rsa.h>
-
-#include <memory>
-
 #include "AppCore/CryptoCore/CryptoRSA.h"
 #include "AppCore/CryptoCore/HugeWord.h"
 #include "AppCore/CryptoCore/RSAKeyBytes.h"
 #include "AppCore/CryptoCore/RSAKeyContext.h"
 #include "AppCore/CryptoCore/RSAKeys.h"
 #include "AppCore/CryptoCore/Sha256.h"
+#include "support/OpenSslRsa.h"
 
 namespace {
 
@@ -77,56 +71,30 @@ void BM_Rsa_Verify512FromBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_Rsa_Verify512FromBytes);
 
-// OpenSSL's RSA object of the bench key: its Montgomery forms are made on the
-// first use and kept, as a caller that keeps the object has them.
+// OpenSSL's RSA object of the bench key, with contexts for signing and
+// checking with the PKCS #1 v1.5 encoding; its Montgomery forms are made on
+// the first use and kept, as a caller that keeps the object has them.
 struct TOsslKey {
-    EVP_PKEY* pkey = nullptr;
+    TOpenSslRsa rsa{BenchKey()};
     EVP_PKEY_CTX* sign = nullptr;
     EVP_PKEY_CTX* verify = nullptr;
+    TOsslKey() {
+        sign = EVP_PKEY_CTX_new(rsa.Key(), nullptr);
+        EVP_PKEY_sign_init(sign);
+        EVP_PKEY_CTX_set_rsa_padding(sign, RSA_PKCS1_PADDING);
+        verify = EVP_PKEY_CTX_new(rsa.Key(), nullptr);
+        EVP_PKEY_verify_recover_init(verify);
+        EVP_PKEY_CTX_set_rsa_padding(verify, RSA_PKCS1_PADDING);
+    }
     ~TOsslKey() {
         EVP_PKEY_CTX_free(sign);
         EVP_PKEY_CTX_free(verify);
-        EVP_PKEY_free(pkey);
     }
 };
 
-BIGNUM* ToBn(const HugeWord& v) {
-    TBytes le;
-    for (uint32_t limb : v.Limbs())
-        for (int b = 0; b < 4; ++b) le.push_back(static_cast<uint8_t>(limb >> (8 * b)));
-    return BN_lebin2bn(le.data(), static_cast<int>(le.size()), nullptr);
-}
-
 const TOsslKey& OsslKey() {
-    static const std::unique_ptr<TOsslKey> key = [] {
-        auto k = std::make_unique<TOsslKey>();
-        const TRSAPrivateKey& r = BenchKey();
-        HugeWord qinv;
-        HugeWordInverseMod(r.Prime2, r.Prime1, qinv);
-        BIGNUM* bn[] = {ToBn(r.Modulus),  ToBn(r.PublicExponent), ToBn(r.Exponent), ToBn(r.Prime1),
-                        ToBn(r.Prime2),   ToBn(r.Exponent1),      ToBn(r.Exponent2), ToBn(qinv)};
-        OSSL_PARAM_BLD* bld = OSSL_PARAM_BLD_new();
-        const char* names[] = {OSSL_PKEY_PARAM_RSA_N,         OSSL_PKEY_PARAM_RSA_E,         OSSL_PKEY_PARAM_RSA_D,
-                               OSSL_PKEY_PARAM_RSA_FACTOR1,   OSSL_PKEY_PARAM_RSA_FACTOR2,   OSSL_PKEY_PARAM_RSA_EXPONENT1,
-                               OSSL_PKEY_PARAM_RSA_EXPONENT2, OSSL_PKEY_PARAM_RSA_COEFFICIENT1};
-        for (int i = 0; i < 8; ++i) OSSL_PARAM_BLD_push_BN(bld, names[i], bn[i]);
-        OSSL_PARAM* params = OSSL_PARAM_BLD_to_param(bld);
-        EVP_PKEY_CTX* from = EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr);
-        EVP_PKEY_fromdata_init(from);
-        EVP_PKEY_fromdata(from, &k->pkey, EVP_PKEY_KEYPAIR, params);
-        EVP_PKEY_CTX_free(from);
-        OSSL_PARAM_free(params);
-        OSSL_PARAM_BLD_free(bld);
-        for (BIGNUM* b : bn) BN_clear_free(b);
-        k->sign = EVP_PKEY_CTX_new(k->pkey, nullptr);
-        EVP_PKEY_sign_init(k->sign);
-        EVP_PKEY_CTX_set_rsa_padding(k->sign, RSA_PKCS1_PADDING);
-        k->verify = EVP_PKEY_CTX_new(k->pkey, nullptr);
-        EVP_PKEY_verify_recover_init(k->verify);
-        EVP_PKEY_CTX_set_rsa_padding(k->verify, RSA_PKCS1_PADDING);
-        return k;
-    }();
-    return *key;
+    static const TOsslKey key;
+    return key;
 }
 
 // OpenSSL signs the 32 bytes with the PKCS #1 v1.5 encoding (the same shape
