@@ -17,13 +17,26 @@ bool SignDigest(TByteView APrivKey, const THash& digest, TSignedHash& sign) {
     return true;
 }
 
-bool CheckDigest(TByteView APublicKey, const THash& digest, const TSignedHash& sign) {
+namespace {
+
+template <class TKey>
+bool DecryptsTo(const TKey& AKey, const THash& digest, const TSignedHash& sign) {
     try {
-        const TBytes recovered = RSADecrypt(APublicKey, sign.View());
+        const TBytes recovered = RSADecrypt(AKey, sign.View());
         return recovered.size() == THash::Size && THash::FromBytes(recovered) == digest;
     } catch (...) {
         return false;
     }
+}
+
+}  // namespace
+
+bool CheckDigest(TByteView APublicKey, const THash& digest, const TSignedHash& sign) {
+    return DecryptsTo(APublicKey, digest, sign);
+}
+
+bool CheckDigest(const TRSAPublicKeyContext& APublicKey, const THash& digest, const TSignedHash& sign) {
+    return DecryptsTo(APublicKey, digest, sign);
 }
 
 namespace {

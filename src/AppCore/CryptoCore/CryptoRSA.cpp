@@ -67,19 +67,23 @@ TBytes RSAGetPublicKey(TByteView PrivateKey) {
 TBytes RSAEncrypt(TByteView PrivateKey, TByteView Data) {
     if (PrivateKey.empty()) return {};
     return Guarded("RSAEncrypt: ", TBytes(), [&] {
-        OwnedPrivateKey k;
-        RSASigningKeyFromBytes(PrivateKey, k.key);
-        return RSAPrivateEncrypt(k.key, Data);
+        return TRSAPrivateKeyContext::FromBytes(PrivateKey).Encrypt(Data);
     });
 }
 
 TBytes RSADecrypt(TByteView PublicKey, TByteView Signature) {
     if (PublicKey.empty()) return {};
-    return Guarded("RSADecrypt: ", TBytes(), [&] {
-        OwnedPublicKey k;
-        RSAPublicKeyFromBytes(PublicKey, k.key);
-        return RSAPublicDecrypt(k.key, Signature);
-    });
+    return Guarded("RSADecrypt: ", TBytes(), [&] { return TRSAPublicKeyContext::FromBytes(PublicKey).Decrypt(Signature); });
+}
+
+TRSAPublicKeyContext RSAPublicKeyContext(TByteView PublicKey) {
+    return Guarded("RSAPublicKeyContext: ", TRSAPublicKeyContext(),
+                   [&] { return TRSAPublicKeyContext::FromBytes(PublicKey); });
+}
+
+TBytes RSADecrypt(const TRSAPublicKeyContext& PublicKey, TByteView Signature) {
+    if (PublicKey.IsEmpty()) return {};
+    return Guarded("RSADecrypt: ", TBytes(), [&] { return PublicKey.Decrypt(Signature); });
 }
 
 TStrings GenerateWordsOnPK(TByteView PrivateKey) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "AppCore/ByteIO.h"
+#include "AppCore/CryptoCore/RSAKeyContext.h"
 #include "AppCore/Types.h"
 
 // A new 424-byte private key record.
@@ -18,6 +19,13 @@ TBytes RSAEncrypt(TByteView PrivateKey, TByteView Data);
 // Checks: the public-key operation and removal of the padding; gives back the
 // signed bytes for the caller to compare.
 TBytes RSADecrypt(TByteView PublicKey, TByteView Signature);
+// A public key read once for many checks (see TRSAPublicKeyContext): the
+// context of the key's bytes, made once per key and kept by the caller;
+// empty bytes give the empty context.
+TRSAPublicKeyContext RSAPublicKeyContext(TByteView PublicKey);
+// RSADecrypt with a key read once: the same result and the same log line on
+// failure; the empty context gives an empty result and no line.
+TBytes RSADecrypt(const TRSAPublicKeyContext& PublicKey, TByteView Signature);
 // The 47 seed words of a private key, and the key of 47 seed words.
 TStrings GenerateWordsOnPK(TByteView PrivateKey);
 TBytes GeneratePKOnWords(const TStrings& Words);

@@ -120,7 +120,7 @@ TPrimality MillerRabin(const HugeWord& A, int trials) {
         if (limbs::Equal<N>(x, mont.One()) || limbs::Equal<N>(x, mOne)) continue;
         bool passed = false;
         for (int s = 1; s < t; ++s) {
-            mont.Mul(x, x, x);
+            mont.Sqr(x, x);
             if (limbs::Equal<N>(x, mont.One())) break;
             if (limbs::Equal<N>(x, mOne)) {
                 passed = true;

@@ -163,69 +163,11 @@ inline const bool kHasAdx = [] {
     return (b >> 8 & 1) != 0 && (b >> 19 & 1) != 0;
 }();
 
-// One round of the 4-limb Montgomery product: t += a * b[i], then t += q * m
+// One round of the 8-limb Montgomery product: t += a * b[i], then t += q * m
 // with q = t0 * minv, each as MULX products summed by two carry chains (ADCX
-// for the low halves, ADOX for the high halves). T0 ends as zero and becomes
-// the top word of the next round, so the six registers rotate.
-#define TEVRO_MONT4_ROUND(T0, T1, T2, T3, T4, T5, OFF) \
-    "movq " OFF "(%[b]), %%rdx\n\t"                    \
-    "xorl %k[lo], %k[lo]\n\t"                          \
-    "mulxq 0(%[a]), %[lo], %[hi]\n\t"                  \
-    "adcxq %[lo], %" T0 "\n\t"                         \
-    "adoxq %[hi], %" T1 "\n\t"                         \
-    "mulxq 8(%[a]), %[lo], %[hi]\n\t"                  \
-    "adcxq %[lo], %" T1 "\n\t"                         \
-    "adoxq %[hi], %" T2 "\n\t"                         \
-    "mulxq 16(%[a]), %[lo], %[hi]\n\t"                 \
-    "adcxq %[lo], %" T2 "\n\t"                         \
-    "adoxq %[hi], %" T3 "\n\t"                         \
-    "mulxq 24(%[a]), %[lo], %[hi]\n\t"                 \
-    "adcxq %[lo], %" T3 "\n\t"                         \
-    "adoxq %[hi], %" T4 "\n\t"                         \
-    "adoxq %[z], %" T5 "\n\t"                          \
-    "adcxq %[z], %" T4 "\n\t"                          \
-    "adcxq %[z], %" T5 "\n\t"                          \
-    "movq %" T0 ", %%rdx\n\t"                          \
-    "imulq %[minv], %%rdx\n\t"                         \
-    "xorl %k[lo], %k[lo]\n\t"                          \
-    "mulxq 0(%[m]), %[lo], %[hi]\n\t"                  \
-    "adcxq %[lo], %" T0 "\n\t"                         \
-    "adoxq %[hi], %" T1 "\n\t"                         \
-    "mulxq 8(%[m]), %[lo], %[hi]\n\t"                  \
-    "adcxq %[lo], %" T1 "\n\t"                         \
-    "adoxq %[hi], %" T2 "\n\t"                         \
-    "mulxq 16(%[m]), %[lo], %[hi]\n\t"                 \
-    "adcxq %[lo], %" T2 "\n\t"                         \
-    "adoxq %[hi], %" T3 "\n\t"                         \
-    "mulxq 24(%[m]), %[lo], %[hi]\n\t"                 \
-    "adcxq %[lo], %" T3 "\n\t"                         \
-    "adoxq %[hi], %" T4 "\n\t"                         \
-    "adoxq %[z], %" T5 "\n\t"                          \
-    "adcxq %[z], %" T4 "\n\t"                          \
-    "adcxq %[z], %" T5 "\n\t"
-
-// t[0..3] = a*b/R before the final subtraction, t[4] the top bit (0 or 1).
-inline void Mul4Adx(u64* t, const u64* a, const u64* b, const u64* m, u64 minv) {
-    u64 t0 = 0, t1 = 0, t2 = 0, t3 = 0, t4 = 0, t5 = 0, z = 0, lo, hi;
-    asm(TEVRO_MONT4_ROUND("[t0]", "[t1]", "[t2]", "[t3]", "[t4]", "[t5]", "0")
-        TEVRO_MONT4_ROUND("[t1]", "[t2]", "[t3]", "[t4]", "[t5]", "[t0]", "8")
-        TEVRO_MONT4_ROUND("[t2]", "[t3]", "[t4]", "[t5]", "[t0]", "[t1]", "16")
-        TEVRO_MONT4_ROUND("[t3]", "[t4]", "[t5]", "[t0]", "[t1]", "[t2]", "24")
-        : [t0] "+r"(t0), [t1] "+r"(t1), [t2] "+r"(t2), [t3] "+r"(t3), [t4] "+r"(t4), [t5] "+r"(t5), [z] "+r"(z),
-          [lo] "=&r"(lo), [hi] "=&r"(hi)
-        : [a] "r"(a), [b] "r"(b), [m] "r"(m), [minv] "m"(minv)
-        : "rdx", "cc", "memory");
-    t[0] = t4;
-    t[1] = t5;
-    t[2] = t0;
-    t[3] = t1;
-    t[4] = t2;
-}
-#undef TEVRO_MONT4_ROUND
-
-// One round of the 8-limb product in the same way; the operands sit in one
+// for the low halves, ADOX for the high halves). The operands sit in one
 // block (a at 0, m at 64, b at 128, minv at 192) so that one base register
-// serves them all, and ten registers rotate.
+// serves them all, and ten registers rotate (t0 ends each round as zero).
 #define TEVRO_MONT8_ROUND(T0, T1, T2, T3, T4, T5, T6, T7, T8, T9, OFF) \
     "movq " OFF "(%[base]), %%rdx\n\t"     \
     "xorl %k[lo], %k[lo]\n\t"              \
@@ -322,6 +264,162 @@ inline void Mul8Adx(u64* t, const u64* a, const u64* b, const u64* m, u64 minv) 
     t[8] = t6;
 }
 #undef TEVRO_MONT8_ROUND
+
+// The 4-limb Montgomery product and square, fully reduced: the 8-word
+// product first, then four reduction rounds and the final subtraction by
+// CMOV. Reduction round i adds q*m at word i (q = t_i * minv) and leaves the
+// carries meant for word i+5 in the register of word i (zero by then), which
+// round i+1 adds in; (t4..t7, t3) ends below 2m.
+#define TEVRO_MONT4_REDUCE(TI, TI1, TI2, TI3, TI4, CPREV) \
+    "movq %" TI ", %%rdx\n\t"                             \
+    "imulq %[minv], %%rdx\n\t"                            \
+    "xorl %k[lo], %k[lo]\n\t"                             \
+    "mulxq 0(%[m]), %[lo], %[hi]\n\t"                     \
+    "adcxq %[lo], %" TI "\n\t"                            \
+    "adoxq %[hi], %" TI1 "\n\t"                           \
+    "mulxq 8(%[m]), %[lo], %[hi]\n\t"                     \
+    "adcxq %[lo], %" TI1 "\n\t"                           \
+    "adoxq %[hi], %" TI2 "\n\t"                           \
+    "mulxq 16(%[m]), %[lo], %[hi]\n\t"                    \
+    "adcxq %[lo], %" TI2 "\n\t"                           \
+    "adoxq %[hi], %" TI3 "\n\t"                           \
+    "mulxq 24(%[m]), %[lo], %[hi]\n\t"                    \
+    "adcxq %[lo], %" TI3 "\n\t"                           \
+    "adoxq %[hi], %" TI4 "\n\t"                           \
+    "adcxq " CPREV ", %" TI4 "\n\t"                       \
+    "adoxq %[z], %" TI "\n\t"                             \
+    "adcxq %[z], %" TI "\n\t"
+#define TEVRO_MONT4_REDUCE_ALL                                        \
+    TEVRO_MONT4_REDUCE("[t0]", "[t1]", "[t2]", "[t3]", "[t4]", "%[z]")  \
+    TEVRO_MONT4_REDUCE("[t1]", "[t2]", "[t3]", "[t4]", "[t5]", "%[t0]") \
+    TEVRO_MONT4_REDUCE("[t2]", "[t3]", "[t4]", "[t5]", "[t6]", "%[t1]") \
+    TEVRO_MONT4_REDUCE("[t3]", "[t4]", "[t5]", "[t6]", "[t7]", "%[t2]") \
+    "movq %[t4], %[t0]\n\t"                                           \
+    "movq %[t5], %[t1]\n\t"                                           \
+    "movq %[t6], %[t2]\n\t"                                           \
+    "movq %[t7], %[lo]\n\t"                                           \
+    "subq 0(%[m]), %[t0]\n\t"                                         \
+    "sbbq 8(%[m]), %[t1]\n\t"                                         \
+    "sbbq 16(%[m]), %[t2]\n\t"                                        \
+    "sbbq 24(%[m]), %[lo]\n\t"                                        \
+    "sbbq $0, %[t3]\n\t"                                              \
+    "cmovncq %[t0], %[t4]\n\t"                                        \
+    "cmovncq %[t1], %[t5]\n\t"                                        \
+    "cmovncq %[t2], %[t6]\n\t"                                        \
+    "cmovncq %[lo], %[t7]\n\t"
+// Row i of the product: t_i..t_{i+4} += a * b[i], t_{i+4} fresh; A names
+// the register that points at a.
+#define TEVRO_MONT4_ROW(OFF, A, TI, TI1, TI2, TI3, TI4) \
+    "movq " OFF "(%[b]), %%rdx\n\t"                     \
+    "xorl %k" TI4 ", %k" TI4 "\n\t"                     \
+    "mulxq 0(%" A "), %[lo], %[hi]\n\t"                 \
+    "adcxq %[lo], %" TI "\n\t"                          \
+    "adoxq %[hi], %" TI1 "\n\t"                         \
+    "mulxq 8(%" A "), %[lo], %[hi]\n\t"                 \
+    "adcxq %[lo], %" TI1 "\n\t"                         \
+    "adoxq %[hi], %" TI2 "\n\t"                         \
+    "mulxq 16(%" A "), %[lo], %[hi]\n\t"                \
+    "adcxq %[lo], %" TI2 "\n\t"                         \
+    "adoxq %[hi], %" TI3 "\n\t"                         \
+    "mulxq 24(%" A "), %[lo], %[hi]\n\t"                \
+    "adcxq %[lo], %" TI3 "\n\t"                         \
+    "adoxq %[hi], %" TI4 "\n\t"                         \
+    "adcxq %[z], %" TI4 "\n\t"
+
+inline constexpr u64 kZeroWord = 0;
+
+// r = a*b/R mod m. One register points first at a and then at m (read from
+// memory between the two phases), so that twelve registers suffice also in
+// builds that keep a frame pointer.
+inline void Mul4Adx(u64* r, const u64* a, const u64* b, const u64* m, u64 minv) {
+    u64 t0, t1, t2, t3, t4, t5, t6, t7, lo, hi;
+    const u64* p = a;
+    asm("movq 0(%[b]), %%rdx\n\t"
+        "mulxq 0(%[m]), %[t0], %[t1]\n\t"
+        "mulxq 8(%[m]), %[lo], %[t2]\n\t"
+        "addq %[lo], %[t1]\n\t"
+        "mulxq 16(%[m]), %[lo], %[t3]\n\t"
+        "adcq %[lo], %[t2]\n\t"
+        "mulxq 24(%[m]), %[lo], %[t4]\n\t"
+        "adcq %[lo], %[t3]\n\t"
+        "adcq $0, %[t4]\n\t"
+        TEVRO_MONT4_ROW("8", "[m]", "[t1]", "[t2]", "[t3]", "[t4]", "[t5]")
+        TEVRO_MONT4_ROW("16", "[m]", "[t2]", "[t3]", "[t4]", "[t5]", "[t6]")
+        TEVRO_MONT4_ROW("24", "[m]", "[t3]", "[t4]", "[t5]", "[t6]", "[t7]")
+        "movq %[mp], %[m]\n\t"
+        TEVRO_MONT4_REDUCE_ALL
+        : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4), [t5] "=&r"(t5),
+          [t6] "=&r"(t6), [t7] "=&r"(t7), [lo] "=&r"(lo), [hi] "=&r"(hi), [m] "+r"(p)
+        : [b] "r"(b), [mp] "m"(m), [minv] "m"(minv), [z] "m"(kZeroWord)
+        : "rdx", "cc", "memory");
+    r[0] = t4;
+    r[1] = t5;
+    r[2] = t6;
+    r[3] = t7;
+}
+
+// r = a*a/R mod m: six cross products doubled and four squares (ten MULX
+// instead of sixteen) make the 8-word product.
+inline void Sqr4Adx(u64* r, const u64* a, const u64* m, u64 minv) {
+    u64 t0, t1, t2, t3, t4, t5, t6, t7, lo, hi;
+    asm(// Cross products a0*a1..a3, a1*a2, a1*a3, a2*a3 into t1..t6.
+        "movq 0(%[a]), %%rdx\n\t"
+        "mulxq 8(%[a]), %[t1], %[t2]\n\t"
+        "mulxq 16(%[a]), %[lo], %[t3]\n\t"
+        "addq %[lo], %[t2]\n\t"
+        "mulxq 24(%[a]), %[lo], %[t4]\n\t"
+        "adcq %[lo], %[t3]\n\t"
+        "adcq $0, %[t4]\n\t"
+        "movq 8(%[a]), %%rdx\n\t"
+        "xorl %k[t5], %k[t5]\n\t"
+        "mulxq 16(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t3]\n\t"
+        "adoxq %[hi], %[t4]\n\t"
+        "mulxq 24(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t4]\n\t"
+        "adoxq %[hi], %[t5]\n\t"
+        "adcq $0, %[t5]\n\t"
+        "movq 16(%[a]), %%rdx\n\t"
+        "mulxq 24(%[a]), %[lo], %[t6]\n\t"
+        "addq %[lo], %[t5]\n\t"
+        "adcq $0, %[t6]\n\t"
+        // Doubled (carry chain) with the squares added (overflow chain).
+        "xorl %k[t7], %k[t7]\n\t"
+        "movq 0(%[a]), %%rdx\n\t"
+        "mulxq %%rdx, %[t0], %[hi]\n\t"
+        "adcxq %[t1], %[t1]\n\t"
+        "adoxq %[hi], %[t1]\n\t"
+        "movq 8(%[a]), %%rdx\n\t"
+        "mulxq %%rdx, %[lo], %[hi]\n\t"
+        "adcxq %[t2], %[t2]\n\t"
+        "adoxq %[lo], %[t2]\n\t"
+        "adcxq %[t3], %[t3]\n\t"
+        "adoxq %[hi], %[t3]\n\t"
+        "movq 16(%[a]), %%rdx\n\t"
+        "mulxq %%rdx, %[lo], %[hi]\n\t"
+        "adcxq %[t4], %[t4]\n\t"
+        "adoxq %[lo], %[t4]\n\t"
+        "adcxq %[t5], %[t5]\n\t"
+        "adoxq %[hi], %[t5]\n\t"
+        "movq 24(%[a]), %%rdx\n\t"
+        "mulxq %%rdx, %[lo], %[hi]\n\t"
+        "adcxq %[t6], %[t6]\n\t"
+        "adoxq %[lo], %[t6]\n\t"
+        "adcxq %[t7], %[t7]\n\t"
+        "adoxq %[hi], %[t7]\n\t"
+        TEVRO_MONT4_REDUCE_ALL
+        : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4), [t5] "=&r"(t5),
+          [t6] "=&r"(t6), [t7] "=&r"(t7), [lo] "=&r"(lo), [hi] "=&r"(hi)
+        : [a] "r"(a), [m] "r"(m), [minv] "m"(minv), [z] "m"(kZeroWord)
+        : "rdx", "cc", "memory");
+    r[0] = t4;
+    r[1] = t5;
+    r[2] = t6;
+    r[3] = t7;
+}
+#undef TEVRO_MONT4_ROW
+#undef TEVRO_MONT4_REDUCE_ALL
+#undef TEVRO_MONT4_REDUCE
 #endif
 
 // Overwrites the stack below the caller's frame with zeros: the single
@@ -369,19 +467,35 @@ public:
     // r may be a or b.
     void Mul(u64* r, const u64* a, const u64* b) const {
 #if defined(TEVRO_HAVE_ADX_ASM)
-        if constexpr (N == 4 || N == 8) {
+        if constexpr (N == 4) {
+            if (kHasAdx) {
+                Mul4Adx(r, a, b, m_, minv_);
+                return;
+            }
+        }
+        if constexpr (N == 8) {
             if (kHasAdx) {
                 u64 t[N + 1];
-                if constexpr (N == 4)
-                    Mul4Adx(t, a, b, m_, minv_);
-                else
-                    Mul8Adx(t, a, b, m_, minv_);
+                Mul8Adx(t, a, b, m_, minv_);
                 Finish(r, t, t[N]);
                 return;
             }
         }
 #endif
         MulPortable(r, a, b);
+    }
+
+    // r = a*a/R mod m, for a below m. r may be a.
+    void Sqr(u64* r, const u64* a) const {
+#if defined(TEVRO_HAVE_ADX_ASM)
+        if constexpr (N == 4) {
+            if (kHasAdx) {
+                Sqr4Adx(r, a, m_, minv_);
+                return;
+            }
+        }
+#endif
+        Mul(r, a, a);
     }
 
     // The same product in portable code (operand scanning).
@@ -459,7 +573,7 @@ public:
         int w = (bits - 1) / 4;
         Pick(acc, table, Window(e, w));
         while (--w >= 0) {
-            for (int i = 0; i < 4; ++i) Mul(acc, acc, acc);
+            for (int i = 0; i < 4; ++i) Sqr(acc, acc);
             Pick(pick, table, Window(e, w));
             Mul(acc, acc, pick);
         }
@@ -570,7 +684,10 @@ public:
         Pick(w.accX, w.x, Window(ex, k));
         Pick(w.accY, w.y, Window(ey, k));
         while (--k >= 0) {
-            for (int i = 0; i < 4; ++i) MulPair(x, w.accX, w.accX, w.accX, y, w.accY, w.accY, w.accY);
+            for (int i = 0; i < 4; ++i) {
+                x.Sqr(w.accX, w.accX);
+                y.Sqr(w.accY, w.accY);
+            }
             Pick(w.pickX, w.x, Window(ex, k));
             Pick(w.pickY, w.y, Window(ey, k));
             MulPair(x, w.accX, w.accX, w.pickX, y, w.accY, w.accY, w.pickY);

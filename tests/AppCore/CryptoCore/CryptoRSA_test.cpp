@@ -67,7 +67,9 @@ TEST(CryptoRSA, FailuresGiveEmptyResultsAndOneLogLine) {
     LogCapture log(CryptoCoreLog, tmp.path);
     // Empty keys are no failure: empty out, nothing logged.
     EXPECT_TRUE(RSAEncrypt({}, Hash(1)).empty());
-    EXPECT_TRUE(RSADecrypt({}, TBytes(64, 1)).empty());
+    EXPECT_TRUE(RSADecrypt(TByteView{}, TBytes(64, 1)).empty());
+    EXPECT_TRUE(RSADecrypt(TRSAPublicKeyContext(), TBytes(64, 1)).empty());
+    EXPECT_TRUE(RSADecrypt(RSAPublicKeyContext({}), TBytes(64, 1)).empty());
     EXPECT_TRUE(RSAGetPublicKey({}).empty());
     EXPECT_EQ(log.Text(), "");
 
@@ -85,6 +87,12 @@ TEST(CryptoRSA, FailuresGiveEmptyResultsAndOneLogLine) {
          "procedureError RSA message too long"},
         {"RSADecrypt: ", [&] { return RSADecrypt(pub, TBytes(63, 1)).empty(); },
          "procedureError Invalid RSA buffer size"},
+        {"RSADecrypt: ", [&] { return RSADecrypt(RSAPublicKeyContext(pub), TBytes(63, 1)).empty(); },
+         "procedureError Invalid RSA buffer size"},
+        {"RSADecrypt: ", [&] { return RSADecrypt(RSAPublicKeyContext(TBytes(15, 1)), TBytes(64, 1)).empty(); },
+         "procedureError Invalid RSA key size"},
+        {"RSADecrypt: ", [&] { return RSADecrypt(RSAPublicKeyContext(TBytes(96, 0xFF)), TBytes(64, 1)).empty(); },
+         "procedureError Invalid key bytes"},
         {"RSAGetPublicKey: ", [&] { return RSAGetPublicKey(TBytes(424, 0)).empty(); }, "procedureError "},
         {"GenerateWordsOnPK: ", [&] { return GenerateWordsOnPK(TBytes(20, 0xFF)).empty(); }, "procedureError "},
         {"GeneratePKOnWords: ", [&] { return GeneratePKOnWords(TStrings(3, "zoo")).empty(); }, "procedureError "},

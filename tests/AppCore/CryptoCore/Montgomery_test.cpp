@@ -53,6 +53,15 @@ void CheckKernels(uint64_t seed) {
         HugeWordMod(prod, hm, want);
         ASSERT_EQ(ToHex(ToHuge<N>(r1)), ToHex(want)) << iter;
         ASSERT_EQ(ToHex(ToHuge<N>(r2)), ToHex(want)) << iter;
+        // The square by its own kernel, and a product by R - 1.
+        u64 s1[N], s2[N], ones[N];
+        mont.Sqr(s1, am);
+        mont.MulPortable(s2, am, am);
+        ASSERT_EQ(ToHex(ToHuge<N>(s1)), ToHex(ToHuge<N>(s2))) << iter;
+        std::fill(ones, ones + N, ~u64(0));
+        mont.Mul(s1, am, ones);
+        mont.MulPortable(s2, am, ones);
+        ASSERT_EQ(ToHex(ToHuge<N>(s1)), ToHex(ToHuge<N>(s2))) << iter;
         // Redc of a 2N-limb value below m*R.
         u64 wide[2 * N] = {}, red[N];
         std::copy(a, a + N, wide);
