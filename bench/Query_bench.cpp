@@ -1,5 +1,7 @@
-// Facade queries over chains of 10^3 and 10^6 accounts and transfers, and the
-// query index's first build against reading the same transfer blocks.
+// Facade queries over chains of 10^3 and 10^6 accounts and transfers, the
+// query index's first build against reading the same transfer blocks, and a
+// history page of an account with 10^3, 10^5 and 10^6 transfers, from the
+// index and from the whole history.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -14,6 +16,8 @@
 #include "chain/TransferChain.h"
 #include "facade/BlockChainInquiries.h"
 #include "facade/QueryIndex.h"
+#include "webserver/FacadeQueries.h"
+#include "webserver/SourceData.h"
 
 namespace {
 
@@ -132,5 +136,34 @@ void BM_Query_IndexBuild(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * link.TransfersChain->GetLastBlockID()));
 }
 BENCHMARK(BM_Query_IndexBuild)->Unit(benchmark::kMillisecond);
+
+// The data source's answers with the history index turned off.
+class TScanQueries : public TFacadeQueries {
+public:
+    using TFacadeQueries::TFacadeQueries;
+    std::optional<TAccountHistoryPage> TryGetAccountHistoryPage(const TAccountHistoryQuery&) override {
+        return std::nullopt;
+    }
+};
+
+// Page 1 of 10 of the transactions of account 1, which received nearly all
+// of the world's transfers (one account: every transfer of token 1 is its).
+template <class TQueries>
+void HistoryPage(benchmark::State& state) {
+    const auto n = static_cast<uint64_t>(state.range(0));
+    World& world = WorldOf(1, n);
+    TQueries queries(world.Facade());
+    TBlockChainSource source(queries, nullptr);
+    const std::string address = world.Link().AccountsChain->GetName(1).ToString();
+    auto page = [&] {
+        return source.GetAccDataDetails("transactions", address, {"TVRC"}, 1, 10, TTransType::All, "", "");
+    };
+    if (page()["list"].size() != 10) state.SkipWithError("the page has not ten transfers");
+    for (auto _ : state) benchmark::DoNotOptimize(page());
+}
+void BM_Query_HistoryPage(benchmark::State& state) { HistoryPage<TFacadeQueries>(state); }
+void BM_Query_HistoryPageScan(benchmark::State& state) { HistoryPage<TScanQueries>(state); }
+BENCHMARK(BM_Query_HistoryPage)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Query_HistoryPageScan)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

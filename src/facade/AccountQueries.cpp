@@ -1,6 +1,6 @@
 // Queries about accounts and balances. Balances come from the transfer
-// chain's balances index, sums read only the transfer blocks the query index
-// names, and no lookup scans a chain.
+// chain's balances index, sums from the query index, and no lookup scans a
+// chain.
 #include <algorithm>
 
 #include "chain/AccountChain.h"
@@ -151,34 +151,12 @@ std::string TBlockChainInquiries::TryGetBalanceAllString(const THash& AHash) {
     return out;
 }
 
-namespace {
-
-enum class TSide { Received, Sent };
-
-// The exact sum of the account's transfers on one side in one token, from
-// the blocks the query index names.
-unsigned __int128 SumTransfers(TQueryIndex& AIndex, TTransferChain& AChain, uint64_t AID, uint64_t TID,
-                                      TSide ASide) {
-    unsigned __int128 sum = 0;
-    for (uint64_t n : AIndex.TransferBlocks(AID, TID)) {
-        const auto block = AChain.GetKindBlock(n);
-        if (!block) continue;
-        const TTransferInfoV0& t = block->Trx.TransferInfo;
-        if (t.TokenID == TID && (ASide == TSide::Received ? t.DirectTo : t.DirectFrom) == AID) sum += t.Amount;
-    }
-    return sum;
-}
-
-}  // namespace
-
 double TBlockChainInquiries::TryGetReceivedAmountAllTime(uint64_t AID, uint64_t TID) {
     if (!CheckAnyID(TTypesChain::Accounts, AID)) return 0;
-    return VolumeFromWideAmount(SumTransfers(FQueryIndex, *TransferChain, AID, TID, TSide::Received),
-                                TryGetTokenDecimals(TID));
+    return VolumeFromWideAmount(FQueryIndex.TransferSum(AID, TID, sdReceived), TryGetTokenDecimals(TID));
 }
 
 double TBlockChainInquiries::TryGetSentAmountAllTime(uint64_t AID, uint64_t TID) {
     if (!CheckAnyID(TTypesChain::Accounts, AID)) return 0;
-    return VolumeFromWideAmount(SumTransfers(FQueryIndex, *TransferChain, AID, TID, TSide::Sent),
-                                TryGetTokenDecimals(TID));
+    return VolumeFromWideAmount(FQueryIndex.TransferSum(AID, TID, sdSent), TryGetTokenDecimals(TID));
 }

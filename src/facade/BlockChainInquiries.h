@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -30,6 +31,7 @@
 #include "chain/ServiceResultChain.h"
 #include "chain/TokensBlock.h"
 #include "facade/CalcMiningResultCache.h"
+#include "facade/HistoryPage.h"
 #include "facade/LinkChain.h"
 #include "facade/QueryIndex.h"
 #include "wallet/WalletTypes.h"
@@ -215,6 +217,17 @@ public:
     // The transfers in the token of that symbol (token 0 for an unknown
     // symbol), in block order.
     std::vector<TTransHistoryItem> TryGetAllTransactionsBySymbol(const TSymbol& Symbol);
+    // Newest first, ASkip skipped and ATake listed, of those transfers.
+    std::vector<TTransHistoryItem> TryGetTokenTransactionsPage(const TSymbol& Symbol, int64_t ASkip, int64_t ATake);
+    // The page AQuery asks of the account's history, chosen from the query
+    // index; nothing when the sides of the account's transfers cannot be
+    // told by account number (see SidesByNumber).
+    std::optional<TAccountHistoryPage> TryGetAccountHistoryPage(const TAccountHistoryQuery& AQuery);
+    // The account's totals per token, in order of first transfer; nothing
+    // when a transfer's block time lies outside [AFrom, ATo] or the sides
+    // cannot be told by account number.
+    std::optional<std::vector<TAccountTokenTotal>> TryGetAccountTokenTotals(uint64_t AccID, const THash& AAddress,
+                                                                           int64_t AFrom, int64_t ATo);
 
     // Transaction intake (under FCSCacheTrx). A new transaction of kind
     // TypeChain is checked (its length, its signer's signature, its funds,
@@ -388,6 +401,10 @@ private:
     bool FUnnamedChecked = false;
     // The item of transfer block n (header and record given).
     TTransHistoryItem DescribeTransfer(uint64_t n, const THeader& AHeader, const TTransferInfoV0& AInfo);
+    // True when, for every transfer of account AccID (whose largest other
+    // account number is AMaxOther), "a side's address is AAddress" is the
+    // same as "that side is AccID".
+    bool SidesByNumber(uint64_t AccID, const THash& AAddress, uint64_t AMaxOther) const;
     // Whether an image of the last reward run (a reward transfer, found by
     // its owner signature, or the mined block) is written to its chain.
     bool RewardBlockWritten(TByteView AImage);

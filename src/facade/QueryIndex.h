@@ -1,9 +1,12 @@
 // What the queries look up in memory instead of scanning a chain: the numbers
-// of the transfer blocks per account, per account and token, per token and by
-// the leading 64 bits of each block's CurrentHash and OwnerSign; per token the
-// accounts in its transfers; per service the numbers of its result blocks; and
-// every token record (a token never changes). A lookup by hash or signature
-// gives candidates: the caller confirms each by reading its block.
+// of the transfer blocks per account, per account and token (apart by side:
+// received, sent, to itself, each with its amount sum), per token and by the
+// leading 64 bits of each block's CurrentHash and OwnerSign; the block time of
+// every transfer; per account its tokens, count and first and last times; per
+// token the accounts in its transfers; per service the numbers of its result
+// blocks; and every token record (a token never changes). A lookup by hash or
+// signature gives candidates: the caller confirms each by reading its block.
+// A history page is chosen from these lists and reads only its own blocks.
 //
 // Each part follows one chain and is caught up on read: a lookup first takes
 // in the blocks written since the last one (the first builds the part) and
@@ -148,6 +151,27 @@ uint64_t LeadingKey(const TRecord& ARecord) {
     return key;
 }
 
+// One side of an account's transfers in one token: its blocks, ascending.
+struct TSideBlocks {
+    std::vector<uint64_t> Blocks;
+    unsigned __int128 Sum = 0;  // of the amounts
+    bool Ordered = true;        // block times never fall along Blocks
+};
+
+// The sides of an account's transfers in one token; each block is in one.
+enum TSide : size_t { sdReceived = 0, sdSent = 1, sdSelf = 2, sdCount = 3 };
+struct TPairHistory {
+    TSideBlocks Sides[sdCount];
+};
+
+// An account's transfers in every token.
+struct TAccountHistory {
+    std::vector<uint64_t> Blocks;  // ascending, each once
+    std::vector<uint64_t> Tokens;  // in order of first transfer
+    int64_t MinTime = INT64_MAX, MaxTime = INT64_MIN;
+    uint64_t MaxOther = 0;  // the largest account number on the other side
+};
+
 // The transfers (blocks of version 0 and 1): blocks per account, per
 // (account, token) and per token, the accounts per token, and the blocks by
 // hash and by owner signature.
@@ -156,27 +180,66 @@ struct TTransferState {
     struct Entry {
         uint64_t N = 0;
         bool Valid = false;  // a readable transfer
-        uint64_t From = 0, To = 0, Token = 0;
+        uint64_t From = 0, To = 0, Token = 0, Amount = 0;
+        int64_t Time = 0;  // the header's UnixTime
         uint64_t HashKey = 0, SignKey = 0;
     };
     static Entry Extract(uint64_t n, const TBaseBlock* block);
     void Apply(const std::vector<Entry>& entries);
+    int64_t TimeOf(uint64_t n) const { return Times[static_cast<size_t>(n - First)]; }
 
     struct PairHash {
         size_t operator()(const std::pair<uint64_t, uint64_t>& p) const noexcept {
             return std::hash<uint64_t>{}(p.first * 0x9E3779B97F4A7C15ull ^ p.second);
         }
     };
-    // (account, token) -> its transfer blocks, ascending, each once.
-    std::unordered_map<std::pair<uint64_t, uint64_t>, std::vector<uint64_t>, PairHash> Blocks;
-    // account -> its transfer blocks in every token, ascending, each once.
-    std::unordered_map<uint64_t, std::vector<uint64_t>> AccountBlocks;
+    // (account, token) -> its transfer blocks by side.
+    std::unordered_map<std::pair<uint64_t, uint64_t>, TPairHistory, PairHash> Blocks;
+    std::unordered_map<uint64_t, TAccountHistory> AccountBlocks;
     // token -> its transfer blocks, ascending.
     std::unordered_map<uint64_t, std::vector<uint64_t>> TokenBlocks;
     // token -> the accounts of its transfers, ascending, each once.
     std::unordered_map<uint64_t, std::vector<uint64_t>> Accounts;
     TKeyedBlocks ByHash;  // by LeadingKey of the header's CurrentHash
     TKeyedBlocks BySign;  // by LeadingKey of the record's OwnerSign
+    std::vector<int64_t> Times;  // block n's header time at n - First; 0 where no transfer
+
+private:
+    void AddSide(uint64_t AAccount, uint64_t AOther, TSide ASide, const Entry& e);
+};
+
+// Which of an account's transfers a history page is chosen from, and the page.
+struct THistoryRequest {
+    uint64_t Account = 0;
+    // The tokens asked for, each with how often it was asked (at least once);
+    // a transfer is listed once per asking.
+    std::vector<std::pair<uint64_t, uint64_t>> Weights;
+    bool Received = true, Sent = true;  // which sides (a transfer to itself is both)
+    int64_t From = 0, To = 0;           // block times of the selection, both included
+    int64_t EverFrom = 0, EverTo = 0;   // block times of the whole history, both included
+    int64_t Skip = 0, Take = 0;         // newest first: skip Skip listings, list Take
+};
+
+struct THistorySelection {
+    bool Any = false;    // the account has a transfer of any token in the whole history
+    uint64_t Count = 0;  // listings in the selection
+    std::optional<std::pair<int64_t, int64_t>> Selected, Ever;  // (first, last) block times
+    std::vector<uint64_t> Page;  // block numbers of the page, newest first
+    // (first selected block, token) of every token in the selection, ascending.
+    std::vector<std::pair<uint64_t, uint64_t>> FirstBlocks;
+    uint64_t MaxOther = 0;  // of the account
+};
+
+// One token of an account's history, all of it.
+struct TTokenTotal {
+    uint64_t Token = 0;
+    uint64_t Count = 0;
+    uint64_t FirstBlock = 0;
+    unsigned __int128 Received = 0, Sent = 0, Self = 0;  // amount sums by side
+};
+struct TAccountTotals {
+    std::vector<TTokenTotal> Tokens;  // in order of first transfer
+    uint64_t MaxOther = 0;
 };
 
 // The service results: blocks per service.
@@ -210,10 +273,25 @@ public:
     TQueryIndex(TBaseChain& ATransfers, TBaseChain& ATokens, TBaseChain& AServiceResults)
         : FTransfers(ATransfers), FTokens(ATokens), FServiceResults(AServiceResults) {}
 
-    // The transfer blocks that move token ATokenID from or to AAccountID.
+    // The transfer blocks that move token ATokenID from or to AAccountID,
+    // ascending.
     std::vector<uint64_t> TransferBlocks(uint64_t AAccountID, uint64_t ATokenID);
+    uint64_t TransferCount(uint64_t AAccountID, uint64_t ATokenID);
+    // The amounts the account received (ASide sdReceived) or sent (sdSent) in
+    // the token, a transfer to itself counted on both.
+    unsigned __int128 TransferSum(uint64_t AAccountID, uint64_t ATokenID, TSide ASide);
     // The transfer blocks from or to AAccountID in every token, ascending.
     std::vector<uint64_t> AccountTransferBlocks(uint64_t AAccountID);
+    uint64_t AccountTransferCount(uint64_t AAccountID);
+    // The tokens of the account's transfers, in order of first transfer.
+    std::vector<uint64_t> AccountTokens(uint64_t AAccountID);
+    // The account's totals per token; nothing when a transfer's block time
+    // lies outside [AFrom, ATo].
+    std::optional<TAccountTotals> AccountTotals(uint64_t AAccountID, int64_t AFrom, int64_t ATo);
+    // The selection and page the request asks for.
+    THistorySelection AccountHistory(const THistoryRequest& ARequest);
+    // The token's transfer blocks newest first: ASkip skipped, ATake listed.
+    std::vector<uint64_t> TokenTransferPage(uint64_t ATokenID, int64_t ASkip, int64_t ATake);
     // The transfer blocks of token ATokenID, ascending.
     std::vector<uint64_t> TokenTransferBlocks(uint64_t ATokenID);
     // Transfers per token, for every token that has any.

@@ -93,8 +93,7 @@ std::vector<TTransHistoryItem> TBlockChainInquiries::TryGetTransactionHistoryIte
 uint64_t TBlockChainInquiries::TryGetTransCount(uint64_t AccID, uint64_t TokenID) {
     // The index lists each transfer block of the account once, as the
     // history describes it once.
-    return TokenID == 0 ? FQueryIndex.AccountTransferBlocks(AccID).size()
-                        : FQueryIndex.TransferBlocks(AccID, TokenID).size();
+    return TokenID == 0 ? FQueryIndex.AccountTransferCount(AccID) : FQueryIndex.TransferCount(AccID, TokenID);
 }
 
 std::vector<TTransHistoryItem> TBlockChainInquiries::TryGetTransactions(std::vector<TTransHistoryItem> AData) {

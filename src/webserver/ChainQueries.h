@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "chain/AccountBlock.h"
 #include "chain/ServiceResultChain.h"
+#include "facade/HistoryPage.h"
 #include "webserver/GlobalLists.h"
 
 class IChainQueries : public IGlobalListSource {
@@ -47,6 +49,23 @@ public:
     virtual std::vector<std::string> TryGetTransInfoByOwnerSign(const std::string& AOwnerSign) = 0;
     virtual TTransHistoryItem TryGetTransInfo(const THash& AHash) = 0;  // datetime 0: none
     virtual std::vector<TTransHistoryItem> TryGetAllTransactionsBySymbol(const TSymbol& Symbol) = 0;
+    // Answers from an index of the histories, so that a page costs what it
+    // lists; nothing where the answer is to be taken from the whole history
+    // (TryGetTransactionHistoryItems, TryGetAllTransactionsBySymbol) instead.
+    virtual std::optional<TAccountHistoryPage> TryGetAccountHistoryPage(const TAccountHistoryQuery&) {
+        return std::nullopt;
+    }
+    virtual std::optional<std::vector<TAccountTokenTotal>> TryGetAccountTokenTotals(uint64_t /*AID*/,
+                                                                                   const THash& /*Address*/,
+                                                                                   int64_t /*AFrom*/,
+                                                                                   int64_t /*ATo*/) {
+        return std::nullopt;
+    }
+    virtual std::optional<std::vector<TTransHistoryItem>> TryGetTokenTransactionsPage(const TSymbol& /*Symbol*/,
+                                                                                      int64_t /*ASkip*/,
+                                                                                      int64_t /*ATake*/) {
+        return std::nullopt;
+    }
     // Services.
     virtual uint64_t TryGetServiceID(const std::string& AName) = 0;  // 0: none
     virtual TServiceInfoV0 TryGetServiceInfo(uint64_t ID) = 0;

@@ -56,6 +56,17 @@ public:
         return F.TryGetAllTransactionsBySymbol(s);
     }
     uint64_t TryGetTransCount(uint64_t a, uint64_t t) override { return F.TryGetTransCount(a, t); }
+    std::optional<TAccountHistoryPage> TryGetAccountHistoryPage(const TAccountHistoryQuery& q) override {
+        return F.TryGetAccountHistoryPage(q);
+    }
+    std::optional<std::vector<TAccountTokenTotal>> TryGetAccountTokenTotals(uint64_t a, const THash& h, int64_t f,
+                                                                           int64_t t) override {
+        return F.TryGetAccountTokenTotals(a, h, f, t);
+    }
+    std::optional<std::vector<TTransHistoryItem>> TryGetTokenTransactionsPage(const TSymbol& s, int64_t skip,
+                                                                              int64_t take) override {
+        return F.TryGetTokenTransactionsPage(s, skip, take);
+    }
 
 private:
     TBlockChainInquiries& F;

@@ -130,36 +130,95 @@ TJsonAnswer TBlockChainSource::GetAccData(const std::string& Address, const TStr
         // How often each upper-cased symbol was asked for.
         std::map<std::string, int64_t> asked;
         for (const std::string& t : ExpandAll(Tokens, FQueries)) ++asked[UpperAscii(t)];
-        const auto history = FQueries.TryGetTransactionHistoryItems(id, 0, platform::UnixSecondsNow() + 1);
+        const int64_t end = platform::UnixSecondsNow() + 1;
+        auto decimalsOf = [&](const std::string& s) {
+            const auto symbol = SymbolOf(s);
+            return symbol ? FQueries.TryGetTokenDecimals(FQueries.TryGetTokenID(*symbol)) : 0;
+        };
+
+        // Listings of the asked symbols, the symbols seen, and for a single
+        // one the amounts sent and received.
         std::set<std::string> seen;
         int64_t count = 0;
-        for (const TTransHistoryItem& item : history) {
-            const auto it = asked.find(UpperAscii(Trimmed(item.Token)));
-            if (it == asked.end()) continue;
-            seen.insert(it->first);
-            count += it->second;
+        uint64_t sent = 0, received = 0;
+        // From the totals per token when each amount text reads back as its
+        // amount: the same decimals, at most 19 of them, "." as separator.
+        auto fromTotals = [&]() {
+            const auto totals = FQueries.TryGetAccountTokenTotals(id, account, 0, end);
+            if (!totals) return false;
+            std::vector<const TAccountTokenTotal*> matched;
+            for (const TAccountTokenTotal& t : *totals) {
+                const std::string key = UpperAscii(Trimmed(t.Symbol));
+                const auto it = asked.find(key);
+                if (it == asked.end()) continue;
+                seen.insert(key);
+                count += it->second * static_cast<int64_t>(t.Count);
+                matched.push_back(&t);
+            }
+            if (seen.size() != 1) return true;
+            const uint64_t decimals = decimalsOf(*seen.begin());
+            if (decimals > 19 || !(DecimalSeparatorText.empty() || DecimalSeparatorText == ".")) return false;
+            for (const TAccountTokenTotal* t : matched) {
+                if (FQueries.TryGetTokenDecimals(t->TokenID) != decimals) return false;
+                sent += t->Sent;
+                received += t->Received;
+            }
+            return true;
+        };
+        if (!fromTotals()) {
+            seen.clear();
+            count = 0;
+            sent = received = 0;
+            const auto history = FQueries.TryGetTransactionHistoryItems(id, 0, end);
+            for (const TTransHistoryItem& item : history) {
+                const auto it = asked.find(UpperAscii(Trimmed(item.Token)));
+                if (it == asked.end()) continue;
+                seen.insert(it->first);
+                count += it->second;
+            }
+            if (seen.size() == 1) {
+                const std::string& s = *seen.begin();
+                const uint64_t decimals = decimalsOf(s);
+                for (const TTransHistoryItem& item : history) {
+                    if (UpperAscii(Trimmed(item.Token)) != s) continue;
+                    const uint64_t units = ReadAmount(item.sentstr, static_cast<unsigned>(decimals)).value_or(0);
+                    if (item.Afrom == account)
+                        sent += units;
+                    else if (item.Ato == account)
+                        received += units;
+                }
+            }
         }
         a["trans_count"] = count;
         a["tokens_count"] = JsonFromUInt64(FQueries.TryGetAccTokensCount(Address));
         if (seen.size() != 1) return;
         const std::string s = *seen.begin();
-        const auto symbol = SymbolOf(s);
-        const uint64_t decimals = symbol ? FQueries.TryGetTokenDecimals(FQueries.TryGetTokenID(*symbol)) : 0;
-        uint64_t sent = 0, received = 0;
-        for (const TTransHistoryItem& item : history) {
-            if (UpperAscii(Trimmed(item.Token)) != s) continue;
-            const uint64_t units = ReadAmount(item.sentstr, static_cast<unsigned>(decimals)).value_or(0);
-            if (item.Afrom == account)
-                sent += units;
-            else if (item.Ato == account)
-                received += units;
-        }
+        const uint64_t decimals = decimalsOf(s);
         a["symbol"] = s;
         a["received"] = FormatAmount(received, static_cast<unsigned>(decimals));
         a["sent"] = FormatAmount(sent, static_cast<unsigned>(decimals));
         a["balance"] = FQueries.TryGetBalanceString(h, s);
     });
 }
+
+namespace {
+
+// What the "transactions" and "tokens" tabs of the account details show.
+struct TDetails {
+    bool Any = false;  // the account has a transfer in its history
+    uint64_t Count = 0;
+    int64_t MaxSel = 0, MinSel = 0, MaxEver = 0, MinEver = 0;
+    std::vector<TTransHistoryItem> Page;
+    TSymbolSet Symbols;
+};
+
+// Newest first: the listings skipped and listed for a page.
+std::pair<int64_t, int64_t> SkipTake(int32_t PageID, int32_t Count) {
+    if (PageID < 1 || Count < 1) return {0, 0};
+    return {(static_cast<int64_t>(PageID) - 1) * Count, Count};
+}
+
+}  // namespace
 
 TJsonAnswer TBlockChainSource::GetAccDataDetails(const std::string& Tab, const std::string& Address,
                                                  const TStrings& Tokens, int32_t PageID, int32_t Count,
@@ -175,44 +234,79 @@ TJsonAnswer TBlockChainSource::GetAccDataDetails(const std::string& Tab, const s
         const int64_t now = platform::UnixSecondsNow();
         const int64_t from = DateFrom.empty() ? 0 : WebDateTimeToUnix(DateFrom).value_or(0);
         const int64_t to = DateTo.empty() ? now + 1 : WebDateTimeToUnix(DateTo).value_or(now) + 1;
-        const auto history = FQueries.TryGetTransactionHistoryItems(id, 0, now + 1);
+        const bool received = TransType == TTransType::All || TransType == TTransType::Incoming;
+        const bool sent = TransType == TTransType::All || TransType == TTransType::Outgoing;
+        const bool listing = Tab == "transactions";
+        const auto [skip, take] = SkipTake(PageID, Count);
 
-        std::vector<const TTransHistoryItem*> selection;
-        TSymbolSet symbols;
-        int64_t maxSel = 0, minSel = now + 1, maxEver = 0, minEver = now + 1;
-        for (const TTransHistoryItem& item : history) {
-            const auto it = times.find(UpperAscii(Trimmed(item.Token)));
-            if (it == times.end()) continue;
-            // Once per matching entry of the token list.
-            for (int64_t k = 0; k < it->second; ++k) {
-                const bool direction = TransType == TTransType::All ||
-                                       (TransType == TTransType::Incoming && item.Ato == account) ||
-                                       (TransType == TTransType::Outgoing && item.Afrom == account);
-                if (item.datetime >= from && item.datetime <= to && direction) {
-                    selection.push_back(&item);
-                    symbols.insert(Trimmed(item.Token));
-                    maxSel = std::max(maxSel, item.datetime);
-                    minSel = std::min(minSel, item.datetime);
+        TDetails d;
+        TAccountHistoryQuery q;
+        q.AccID = id;
+        q.Address = account;
+        q.Weight = [&](const TSymbol& s) -> uint64_t {
+            const auto it = times.find(UpperAscii(Trimmed(s)));
+            return it == times.end() ? 0 : static_cast<uint64_t>(it->second);
+        };
+        q.Received = received;
+        q.Sent = sent;
+        // The selection lies in the history, which ends a second after now.
+        q.From = std::max<int64_t>(from, 0);
+        q.To = std::min(to, now + 1);
+        q.EverFrom = 0;
+        q.EverTo = now + 1;
+        q.Skip = skip;
+        q.Take = listing ? take : 0;
+        if (const auto page = FQueries.TryGetAccountHistoryPage(q)) {
+            d.Any = page->Any;
+            d.Count = page->Count;
+            d.MinSel = page->Selected ? page->Selected->first : now + 1;
+            d.MaxSel = page->Selected ? page->Selected->second : 0;
+            d.MinEver = page->Ever ? page->Ever->first : now + 1;
+            d.MaxEver = page->Ever ? page->Ever->second : 0;
+            d.Page = std::move(page->Items);
+            for (const TSymbol& s : page->Symbols) d.Symbols.insert(Trimmed(s));
+        } else {
+            // The whole history, described.
+            const auto history = FQueries.TryGetTransactionHistoryItems(id, 0, now + 1);
+            std::vector<const TTransHistoryItem*> selection;
+            d.Any = !history.empty();
+            d.MinSel = d.MinEver = now + 1;
+            for (const TTransHistoryItem& item : history) {
+                const auto it = times.find(UpperAscii(Trimmed(item.Token)));
+                if (it == times.end()) continue;
+                // Once per matching entry of the token list.
+                for (int64_t k = 0; k < it->second; ++k) {
+                    const bool direction = TransType == TTransType::All ||
+                                           (TransType == TTransType::Incoming && item.Ato == account) ||
+                                           (TransType == TTransType::Outgoing && item.Afrom == account);
+                    if (item.datetime >= from && item.datetime <= to && direction) {
+                        selection.push_back(&item);
+                        d.Symbols.insert(Trimmed(item.Token));
+                        d.MaxSel = std::max(d.MaxSel, item.datetime);
+                        d.MinSel = std::min(d.MinSel, item.datetime);
+                    }
+                    d.MaxEver = std::max(d.MaxEver, item.datetime);
+                    d.MinEver = std::min(d.MinEver, item.datetime);
                 }
-                maxEver = std::max(maxEver, item.datetime);
-                minEver = std::min(minEver, item.datetime);
             }
+            d.Count = selection.size();
+            if (listing)
+                PageOf(selection.size(), PageID, Count, false).ForEach([&](size_t i) { d.Page.push_back(*selection[i]); });
         }
-        if (Tab == "transactions") {
+
+        if (listing) {
             TJsonAnswer list = TJsonAnswer::array();
-            PageOf(selection.size(), PageID, Count, false).ForEach([&](size_t i) {
-                list.push_back(TransferItem(*selection[i], true));
-            });
-            if (!history.empty()) {
-                a["earlier_trans_unix_date"] = maxSel;
-                a["latest_trans_unix_date"] = minSel;
-                a["earlier_trans_unix_date_ever"] = maxEver;
-                a["latest_trans_unix_date_ever"] = minEver;
+            for (const TTransHistoryItem& item : d.Page) list.push_back(TransferItem(item, true));
+            if (d.Any) {
+                a["earlier_trans_unix_date"] = d.MaxSel;
+                a["latest_trans_unix_date"] = d.MinSel;
+                a["earlier_trans_unix_date_ever"] = d.MaxEver;
+                a["latest_trans_unix_date_ever"] = d.MinEver;
             }
-            a["trans_count"] = selection.size();
+            a["trans_count"] = d.Count;
             a["list"] = std::move(list);
         } else if (Tab == "tokens") {
-            const std::vector<std::string> sorted(symbols.begin(), symbols.end());
+            const std::vector<std::string> sorted(d.Symbols.begin(), d.Symbols.end());
             TJsonAnswer list = TJsonAnswer::array();
             PageOf(sorted.size(), PageID, Count, true).ForEach([&](size_t i) {
                 const std::string& s = sorted[i];
@@ -237,12 +331,20 @@ TJsonAnswer TBlockChainSource::GetTokenListData(const std::string& Address) {
     return GuardedAnswer("GetTokenListData", [&](TJsonAnswer& a) {
         const THash h = THash::FromString(Address);
         if (!Succeeds(a, FQueries.CheckAddress(h), "wallet is not exists")) return;
-        const auto history = FQueries.TryGetTransactionHistoryItems(FQueries.TryGetAccountID(h), 0, INT64_MAX);
+        const uint64_t id = FQueries.TryGetAccountID(h);
+        // The history's symbols in order of first appearance.
         std::vector<std::string> order;
         std::set<std::string> seen;
-        for (const TTransHistoryItem& item : history) {
-            std::string s = Trimmed(item.Token);
+        auto see = [&](const TSymbol& symbol) {
+            std::string s = Trimmed(symbol);
             if (seen.insert(s).second) order.push_back(std::move(s));
+        };
+        if (auto totals = FQueries.TryGetAccountTokenTotals(id, FQueries.TryGetAccountInfo(h).Address, 0, INT64_MAX)) {
+            std::sort(totals->begin(), totals->end(),
+                      [](const auto& x, const auto& y) { return x.FirstBlock < y.FirstBlock; });
+            for (const TAccountTokenTotal& t : *totals) see(t.Symbol);
+        } else {
+            for (const TTransHistoryItem& item : FQueries.TryGetTransactionHistoryItems(id, 0, INT64_MAX)) see(item.Token);
         }
         TJsonAnswer letters = TJsonAnswer::array();
         for (char L = 'A'; L <= 'Z'; ++L) {
@@ -312,10 +414,15 @@ TJsonAnswer TBlockChainSource::GetTokenTransactions(const std::string& Tab, cons
         if (!Succeeds(a, found, "token is not exists")) return;
         TJsonAnswer list = TJsonAnswer::array();
         if (Tab == "transactions") {
-            const auto transfers = FQueries.TryGetAllTransactionsBySymbol(*symbol);
-            PageOf(transfers.size(), PageID, Count, false).ForEach([&](size_t i) {
-                list.push_back(TransferItem(transfers[i], true));
-            });
+            const auto [skip, take] = SkipTake(PageID, Count);
+            if (const auto page = FQueries.TryGetTokenTransactionsPage(*symbol, skip, take)) {
+                for (const TTransHistoryItem& item : *page) list.push_back(TransferItem(item, true));
+            } else {
+                const auto transfers = FQueries.TryGetAllTransactionsBySymbol(*symbol);
+                PageOf(transfers.size(), PageID, Count, false).ForEach([&](size_t i) {
+                    list.push_back(TransferItem(transfers[i], true));
+                });
+            }
         } else if (Tab == "owners") {
             const auto owners = FQueries.TryGetTokenOwners(*symbol);
             PageOf(owners.size(), PageID, Count, false).ForEach([&](size_t i) {

@@ -175,3 +175,42 @@ TEST_F(QueryIndexTest, StartsAgainWhenAFailedFlushDropsBlocksItTookIn) {
     EXPECT_TRUE(index.TransferBlocks(8, t1).empty());
     EXPECT_EQ(index.TransferBlocks(9, t1), (std::vector<uint64_t>{2}));
 }
+
+// The counts, sums and block times follow the chain back when a failed flush
+// drops blocks the index took in.
+TEST_F(QueryIndexTest, HistoryTotalsRollBackWithTheChain) {
+    const uint64_t t1 = Token("TVRC", 8);
+    Transfer(0, 5, t1, 100);
+    Transfer(5, 5, t1, 7);
+    TQueryIndex index(*link.TransfersChain, *link.TokensChain, *link.ServiceResultChain);
+    auto totals = [&] { return index.AccountTotals(5, 0, INT64_MAX); };
+    ASSERT_TRUE(totals());
+    EXPECT_EQ(totals()->Tokens.size(), 1u);
+    EXPECT_EQ(totals()->Tokens[0].Count, 2u);
+    EXPECT_EQ(static_cast<uint64_t>(index.TransferSum(5, t1, sdReceived)), 107u);
+    EXPECT_EQ(static_cast<uint64_t>(index.TransferSum(5, t1, sdSent)), 7u);
+    THistoryRequest q;
+    q.Account = 5;
+    q.Weights = {{t1, 1}};
+    q.To = q.EverTo = INT64_MAX;
+    q.Take = 10;
+    const THistorySelection first = index.AccountHistory(q);
+    EXPECT_EQ(first.Count, 2u);
+    EXPECT_EQ(first.Page, (std::vector<uint64_t>{2, 1}));
+
+    clock.Advance(3600000);
+    TransferUnflushed(0, 5, t1, 50);
+    EXPECT_EQ(index.AccountHistory(q).Count, 3u);
+    EXPECT_EQ(index.AccountHistory(q).Ever->second, first.Ever->second + 3600 + 60);
+    EXPECT_EQ(static_cast<uint64_t>(index.TransferSum(5, t1, sdReceived)), 157u);
+    {
+        FileSizeLimit full(FileSize(ChainFile(ChainNames::Transfers)));
+        EXPECT_FALSE(link.TransfersChain->Flush());
+    }
+    const THistorySelection after = index.AccountHistory(q);
+    EXPECT_EQ(after.Count, 2u);
+    EXPECT_EQ(after.Ever, first.Ever);
+    EXPECT_EQ(after.Page, first.Page);
+    EXPECT_EQ(static_cast<uint64_t>(index.TransferSum(5, t1, sdReceived)), 107u);
+    EXPECT_EQ(index.AccountTransferCount(5), 2u);
+}
