@@ -152,7 +152,10 @@ inline void Store(HugeWord& A, const u64* in) {
     HugeWordNormalise(A);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
+// The assembly kernels are built by g++ only: clang's register allocator
+// cannot fit them when it instruments the code (the fuzz build), and the
+// portable kernels below give the same results.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define TEVRO_HAVE_ADX_ASM 1
 
 // True when the processor has MULX (BMI2) and ADCX/ADOX (ADX).
