@@ -57,6 +57,11 @@ TApprovePolicy TBaseChain::ApprovePolicy() const { return {}; }
 bool TBaseChain::AcceptBlock(TBaseBlock&) { return true; }
 void TBaseChain::AfterApprove(const TBaseBlock&, bool) {}
 
+void TBaseChain::Reported(const TBaseBlock& ABlock, bool AWritten) {
+    // The lines are only composed when they go somewhere.
+    if (BlockChainLogs.Active()) AfterApprove(ABlock, AWritten);
+}
+
 std::unique_ptr<TBaseBlock> TBaseChain::GetBlock(uint64_t Ind) {
     TBytes image;
     // All ones is -1 here: the last block.
@@ -354,20 +359,20 @@ bool TBaseChain::ApproveImage(TByteView image, const TBlockSigner& ASign, const 
     std::unique_ptr<TBaseBlock> block = BlockForVersion(header->VersionData);
     if (!block || !block->SetData(image)) return false;  // an unknown version or not a whole image
     if (!policy.RuleAfterSign && !AcceptBlock(*block)) {
-        AfterApprove(*block, false);
+        Reported(*block, false);
         return false;
     }
     const THash previousHash = GetLastBlockHash();
     if (!ASign(*block, previousHash, GetLastBlockID())) {
-        AfterApprove(*block, false);
+        Reported(*block, false);
         return false;
     }
     if (policy.RuleAfterSign && !AcceptBlock(*block)) {
-        AfterApprove(*block, false);
+        Reported(*block, false);
         return false;
     }
     const bool stored = StoreBlock(block->GetData(), block->GetHeader(), "ApproveBlocks");
     if (stored) result.push_back({ChainFile->GetLastBlockNumber(), block->GetHash()});
-    AfterApprove(*block, stored);
+    Reported(*block, stored);
     return stored;
 }

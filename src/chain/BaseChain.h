@@ -174,8 +174,8 @@ protected:
     // The kind's acceptance rule; every block passes by default.
     virtual bool AcceptBlock(TBaseBlock& ABlock);
     // Called for every block the rule refused or that could not be signed
-    // (AWritten false) and every block the loop tried to write; the kinds
-    // write their log lines here.
+    // (AWritten false) and every block the loop tried to write, while
+    // BlockChainLogs writes to a file; the kinds write their log lines here.
     virtual void AfterApprove(const TBaseBlock& ABlock, bool AWritten);
     // Called when an approve loop ends, on every path.
     virtual void ApproveLoopEnded() {}
@@ -211,6 +211,8 @@ private:
     // neither; false (logged under `operation`) when nothing was kept.
     bool StoreBlock(TByteView data, const THeader& AHeader, const char* operation);
     bool Checkpoint();
+    // AfterApprove, when its lines go to a file.
+    void Reported(const TBaseBlock& ABlock, bool AWritten);
     // Drops the newest queued events until `count` remain.
     void DropEventsAfter(size_t count);
 

@@ -133,9 +133,6 @@ void TBlockChainInquiries::SetTrxCacheChains(std::span<TTrxRequest> ARequests) {
             FGroupDone.notify_all();
         }
     }
-    bool counted = false;
-    for (const TTrxRequest& r : ARequests) counted = counted || r.Result != TIntakeResult::Refused;
-    if (counted) GetAllCacheTrxCount();
 }
 
 void TBlockChainInquiries::RunSpeakerGroup(const std::vector<TGroupEntry*>& AGroup) noexcept {
@@ -144,6 +141,8 @@ void TBlockChainInquiries::RunSpeakerGroup(const std::vector<TGroupEntry*>& AGro
         for (TTrxRequest* r : taken) r->Result = TIntakeResult::Failed;
         taken.clear();
     };
+    // The group's log lines go to the file with one write once it is done.
+    TLogBatch logLines(BlockChainLogs);
     try {
         std::lock_guard cacheLock(FCSCacheTrx);
         std::lock_guard writeLock(FCSWriteBlocks);
@@ -165,11 +164,17 @@ void TBlockChainInquiries::RunSpeakerGroup(const std::vector<TGroupEntry*>& AGro
     } catch (...) {
         refuseTaken();
     }
+    bool counted = false;
     for (TGroupEntry* e : AGroup)
         for (TTrxRequest& r : e->Requests) {
             r.Taken = r.Result == TIntakeResult::Taken;
             if (!r.Taken) r.CountBlocks = 0;
+            counted = counted || r.Result != TIntakeResult::Refused;
         }
+    // Once for the group, by its leader: a caller that counted on its own
+    // would wait for FCSCacheTrx behind the next group, which then forms
+    // without it.
+    if (counted) GetAllCacheTrxCount();
 }
 
 TBlockChainInquiries::TIntakeResult TBlockChainInquiries::TakeTrx(TTypesChain TypeChain, TByteView ABytes,
@@ -218,7 +223,7 @@ TBlockChainInquiries::TIntakeResult TBlockChainInquiries::TakeTrx(TTypesChain Ty
         } else {
             FLinkChain.ChainOf(TypeChain)->SetBlock(kind.Image(record));
         }
-        if (TypeChain == TTypesChain::Transfers)
+        if (TypeChain == TTypesChain::Transfers && BlockChainLogs.Active())
             BlockChainLogs.DoAlert("SetTrxCacheChain", "TransferInfo: " + payment->TransferInfo.ToString());
 
         if (ABatch) {

@@ -1,8 +1,11 @@
 """Chains killed at random moments while they write: after every kill they
 reopen, every acknowledged block is there byte for byte, and the fast indexes
-equal a replay of the blocks. The kills run twice: as an ordinary node, and
+equal a replay of the blocks. The kills run three times: as an ordinary node;
 as the network's initial speaker, whose balances must equal a replay under
-its own rule although the chains reopen before its node state is Speaker.
+its own rule although the chains reopen before its node state is Speaker;
+and as the initial speaker taking transfers from several threads in groups,
+where every accepted transfer must be stored once and named by the main
+chain, and no refused one stored.
 
 Usage: test_crash_recovery.py PATH_TO_TEVROConsole [KILLS]
 The writer and checker is tool_crash_writer beside the program. CI runs a few
@@ -78,6 +81,7 @@ def main():
         return 1
     failed = run_kills(tool, kills, [])
     failed = run_kills(tool, kills, ["speaker"]) or failed
+    failed = run_kills(tool, kills, ["group"]) or failed
     return failed
 
 

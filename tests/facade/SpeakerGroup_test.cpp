@@ -4,6 +4,8 @@
 // random padding, so the files differ in them only).
 #include <gtest/gtest.h>
 
+#include <latch>
+#include <thread>
 #include <vector>
 
 #include "NodeFixture.h"
@@ -115,4 +117,73 @@ TEST_F(NodeTest, GroupIntakeEqualsOneByOne) {
             ExpectSameChains(one, group);
         }
     }
+}
+
+// Callers at once on the leader/follower path: every answer true, every
+// main record naming the chain block written for it, and the same counts,
+// balances and main records as the same transfers one by one.
+TEST_F(NodeTest, GroupIntakeFromManyThreadsEqualsOneByOne) {
+    platform::ManualClock clock(1'700'000'000'000);
+    constexpr size_t kSenders = 3;   // accounts 1 to 3, of wallets 0 to 2
+    constexpr size_t kPerThread = 8;
+    TempFolder folders;
+    TNode one(folders.File("one")), group(folders.File("group"));
+    // Accounts 2 and 3 get coins too, so that each sender's own funds cover
+    // all it sends, in whatever order the transfers are taken.
+    const TBytes funding[] = {TransferRecord(Wallet(0), 1, 2, 100, kCoin), TransferRecord(Wallet(0), 1, 3, 100, kCoin)};
+    for (TNode* n : {&one, &group}) {
+        Bootstrap(*n);
+        for (const TBytes& f : funding) ASSERT_TRUE(Intake(*n, TTypesChain::Transfers, f, Wallet(0)));
+    }
+    std::vector<std::vector<TBytes>> records(kSenders);
+    for (size_t t = 0; t < kSenders; ++t)
+        for (size_t i = 0; i < kPerThread; ++i)
+            records[t].push_back(TransferRecord(Wallet(t), t + 1, (t + 1 + i % 2) % kSenders + 1, i + 1, kCoin));
+
+    one.Select();
+    for (const auto& rs : records)
+        for (const TBytes& r : rs) ASSERT_TRUE(Intake(one, TTypesChain::Transfers, r, Wallet(0)));
+
+    group.Select();
+    const uint64_t mainBefore = group.Last(TTypesChain::Main);
+    std::latch start(kSenders);
+    std::vector<std::vector<bool>> taken(kSenders);
+    std::vector<std::vector<uint64_t>> counts(kSenders);
+    {
+        std::vector<std::jthread> threads;
+        for (size_t t = 0; t < kSenders; ++t)
+            threads.emplace_back([&, t] {
+                start.arrive_and_wait();
+                for (const TBytes& r : records[t]) {
+                    uint64_t count = 0;
+                    taken[t].push_back(Intake(group, TTypesChain::Transfers, r, Wallet(0), &count));
+                    counts[t].push_back(count);
+                }
+            });
+    }
+    for (size_t t = 0; t < kSenders; ++t)
+        for (size_t i = 0; i < kPerThread; ++i) {
+            EXPECT_TRUE(taken[t][i]) << "thread " << t << " transfer " << i;
+            EXPECT_EQ(counts[t][i], 1u) << "thread " << t << " transfer " << i;
+        }
+    EXPECT_EQ(group.Cached(TTypesChain::Transfers), 0u);
+    EXPECT_EQ(group.Facade().GetAllCacheTrxCount(), 0);
+    ExpectSameChains(one, group);
+    // Each new main record names one transfer block, in the order written,
+    // by its number and its hash.
+    const uint64_t last = group.Last(TTypesChain::Main);
+    ASSERT_EQ(last - mainBefore, kSenders * kPerThread);
+    uint64_t transferBlock = group.Last(TTypesChain::Transfers) - kSenders * kPerThread;
+    for (uint64_t n = mainBefore + 1; n <= last; ++n) {
+        const auto main = group.Link().MainChain->GetKindBlock(n);
+        ASSERT_TRUE(main) << "main block " << n;
+        EXPECT_EQ(main->Trx.MainInfo.IDChain, static_cast<uint8_t>(TTypesChain::Transfers));
+        EXPECT_EQ(static_cast<uint64_t>(main->Trx.MainInfo.IDBlock), ++transferBlock);
+        const auto block = group.Link().TransfersChain->GetBlock(transferBlock);
+        ASSERT_TRUE(block) << "transfer block " << transferBlock;
+        EXPECT_EQ(main->Trx.MainInfo.HashBlock, block->GetHash()) << "main block " << n;
+    }
+    // After a restart the chains read back the same.
+    group.Open();
+    ExpectSameChains(one, group);
 }
