@@ -212,6 +212,7 @@ bool TBaseChain::WriteApprovedBlock(const TBaseBlock& ABlock) {
 bool TBaseChain::Flush() {
     if (!ChainFile->Flush()) {
         // The chain dropped the batch; the index and the events follow.
+        FCutBacks.fetch_add(1, std::memory_order_acq_rel);
         RollbackFastIndex();
         DropEventsAfter(0);
         return false;
@@ -258,6 +259,7 @@ void TBaseChain::SetCheckpointInterval(uint64_t batches, uint64_t blocks) {
 
 void TBaseChain::DropPending() {
     ChainFile->DropPending();
+    FCutBacks.fetch_add(1, std::memory_order_acq_rel);
     RollbackFastIndex();
     FPendingEvents.clear();
 }

@@ -27,9 +27,12 @@
 #include "chain/ServiceChain.h"
 #include "chain/ServiceResultChain.h"
 #include "chain/TokensBlock.h"
+#include "facade/AccountKeys.h"
 #include "facade/CalcMiningResultCache.h"
 #include "facade/LinkChain.h"
 #include "facade/QueryIndex.h"
+#include "facade/RangeStatement.h"
+#include "facade/VerifiedBlocks.h"
 
 struct TTransferInfoV0;
 struct TWallet;
@@ -287,6 +290,9 @@ public:
     // SHA-256(previous block's hash + record). False, logged, on a mismatch
     // or a failure.
     bool CheckBlock(const TBaseBlock& ABlock, const TPublicKey& APublicKey, uint64_t ACountBlockInChain);
+    // How many signature tests CheckBlocks has made (the blocks an import of
+    // this run tested are taken from its records instead).
+    uint64_t CheckBlocksSignatureTests() const { return FCheckBlocksTests.load(std::memory_order_relaxed); }
     // Every listed block of the chain of kind i (version 0, and 1 of main and
     // transfer blocks) as (key, value) texts: eight header pairs, then the
     // kind's. Empty for kinds 7, 9 and anything past 12. Throws when a block
@@ -318,8 +324,18 @@ protected:
     TCalcMiningResultCache FCalcMiningResultCache;
     // What the queries look up instead of scanning a chain; caught up on read.
     TQueryIndex FQueryIndex;
+    // What imports keep for later runs: the witnesses' parsed keys, and the
+    // blocks whose signatures they tested, which CheckBlocks takes instead of
+    // testing those blocks again.
+    TAccountKeyCache FKeyCache;
+    TVerifiedBlocks FVerified;
+    std::atomic<uint64_t> FCheckBlocksTests{0};
 
 private:
+    // CheckBlock with a parsed key, the statements opened last and the
+    // import's records.
+    bool CheckSigned(const TBaseBlock& ABlock, const TParsedKey& APublicKey, uint64_t ACountBlockInChain,
+                     TStatementMemo& AStatements);
     // The initial speaker's approval of what an intake of TypeChain cached;
     // the number of blocks written and registered. Throws on a failure.
     uint64_t ApproveAtOnce(TTypesChain TypeChain, const TWallet& AWallet);

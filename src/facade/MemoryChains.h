@@ -16,6 +16,9 @@
 #include "facade/ChainPair.h"
 #include "facade/LinkChain.h"
 
+class TAccountKeyCache;
+class TVerifiedBlocks;
+
 class TMemoryChains {
 public:
     using TarrayChainPair = std::vector<TChainPair>;
@@ -54,6 +57,14 @@ public:
     // Checks and writes the pairs read, each whole or not at all, and flushes
     // the chains once. True when every pair was written or already stored.
     bool SetNewBlocks(std::string& AError);
+    // What an import keeps beyond itself, owned by the facade: the parsed
+    // keys of the witnesses, and the records of the blocks whose signatures
+    // it tested (for the check of the chains that follows). Nothing is kept
+    // without them.
+    void UseRunMemory(TAccountKeyCache* AKeys, TVerifiedBlocks* AVerified) {
+        FSharedKeys = AKeys;
+        FVerified = AVerified;
+    }
     // True when AStamp lies more than 10 whole minutes from ANow, either way.
     static bool IsBuferTimeout(const TUnixTime& ANow, const TUnixTime& AStamp);
 
@@ -64,6 +75,8 @@ private:
     int32_t FCountMainBlocks = 0;  // pairs taken from the last buffer read
     TBuferHeader FBuferHeader;     // header of the last buffer read
     TarrayChainPair FarrayChainPair;
+    TAccountKeyCache* FSharedKeys = nullptr;
+    TVerifiedBlocks* FVerified = nullptr;
     TLogs FLog;
     TLogs FLog1;
     TLogs FLog2;
