@@ -1,14 +1,26 @@
 // Batches out of this node: stored main blocks by number (downloads and
 // backups), and the pairs an approval run made.
+#include <charconv>
 #include <exception>
 #include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "chain/MainChain.h"
 #include "facade/BatchBody.h"
 #include "facade/BlockRuns.h"
 #include "facade/MemoryChains.h"
+
+namespace {
+
+void AppendDecimal(std::string& AOut, uint64_t AValue) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, AValue).ptr;
+    AOut.append(digits, end);
+}
+
+}  // namespace
 
 TBytes TMemoryChains::GetBlocksIntervalToBytes(uint64_t AIDIntervalBegin, uint64_t AIDIntervalEnd) {
     try {
@@ -36,12 +48,19 @@ TBytes TMemoryChains::GetBlocksIntervalToBytes(uint64_t AIDIntervalBegin, uint64
         }
         // The lines of the batch go to the log with one write.
         const TLogBatch lines(FLog1);
+        std::string line;  // one buffer for every line's text
         ByteWriter body;
         for (uint64_t i = AIDIntervalBegin; i <= AIDIntervalEnd; ++i) {
             TChainPair pair;
             pair.SetID(FLinkChain, i, runs);
             if (!pair.MainBlock() || pair.GetMainHeader().IDBlock != i) return {};
-            FLog1.DoAlert("GetBlocks", "i: " + UInt64Text(i) + " buf.Len: " + std::to_string(pair.Len()));
+            if (FLog1.Active()) {
+                line.assign("i: ");
+                AppendDecimal(line, i);
+                line.append(" buf.Len: ");
+                AppendDecimal(line, pair.Len());
+                FLog1.DoAlert("GetBlocks", line);
+            }
             if (!AppendEntry(body, pair)) return {};
         }
         return SealBatch(last, AIDIntervalBegin, AIDIntervalEnd, body.Bytes());

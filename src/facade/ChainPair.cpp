@@ -81,16 +81,24 @@ uint16_t TChainPair::Len() const {
 }
 
 TBytes TChainPair::ToBytes() const {
+    if (!FMainBlock) return {};
+    ByteWriter w(Len() + LenFieldSize);
+    TBytes scratch;
+    AppendTo(w, scratch);
+    return w.Take();
+}
+
+void TChainPair::AppendTo(ByteWriter& AOut, TBytes& AScratch) const {
     try {
-        if (!FMainBlock) return {};
-        const uint64_t sizeMain = FMainBlock->GetSizeBlock();
-        const uint64_t sizeChain = FChainBlock ? FChainBlock->GetSizeBlock() : 0;
-        ByteWriter w(sizeMain + sizeChain + 2 * LenFieldSize);
-        w.Put(static_cast<uint16_t>(sizeMain));
-        w.PutBytes(FMainBlock->GetData());
-        w.Put(static_cast<uint16_t>(sizeChain));
-        if (FChainBlock) w.PutBytes(FChainBlock->GetData());
-        return w.Take();
+        if (!FMainBlock) return;
+        FMainBlock->GetDataInto(AScratch);
+        AOut.Put(static_cast<uint16_t>(FMainBlock->GetSizeBlock()));
+        AOut.PutBytes(AScratch);
+        AOut.Put(static_cast<uint16_t>(FChainBlock ? FChainBlock->GetSizeBlock() : 0));
+        if (FChainBlock) {
+            FChainBlock->GetDataInto(AScratch);
+            AOut.PutBytes(AScratch);
+        }
     } catch (const std::exception& e) {
         throw std::runtime_error(std::string("TChainPair.Implicit:TBytes ERROR: ") + e.what());
     }

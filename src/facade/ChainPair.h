@@ -74,6 +74,9 @@ struct TChainPair {
     // The pair's byte form; empty without a main block. Throws
     // std::runtime_error "TChainPair.Implicit:TBytes ERROR: " + the message.
     TBytes ToBytes() const;
+    // Appends the byte form to AOut, the images made in AScratch; nothing
+    // without a main block. Throws as ToBytes does.
+    void AppendTo(ByteWriter& AOut, TBytes& AScratch) const;
     // The pair in AData (exactly one pair's bytes). The empty pair for 2 bytes
     // or fewer, for no byte after the main image, and for images that run
     // past AData. An image that names no block class, or is not its class's

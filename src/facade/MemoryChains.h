@@ -19,13 +19,22 @@
 class TAccountKeyCache;
 class TVerifiedBlocks;
 
+// The logs of the batches: "BlockChain.MemoryChains", "TMemoryChains.GetBlocks"
+// and "TMemoryChains.Parse".
+struct TMemoryChainsLogs {
+    TLogs Main;
+    TLogs GetBlocks;
+    TLogs Parse;
+};
+
 class TMemoryChains {
 public:
     using TarrayChainPair = std::vector<TChainPair>;
 
-    // Copies the link and opens the three logs in the running network's log
+    // Copies the link and takes the three logs of the running network's log
     // folder: "BlockChain.MemoryChains", "TMemoryChains.GetBlocks" and
-    // "TMemoryChains.Parse".
+    // "TMemoryChains.Parse". The logs are shared by every instance and kept
+    // open; they follow the log folder when it changes.
     explicit TMemoryChains(const TLinkChain& ALinkChain);
     ~TMemoryChains();
     TMemoryChains(const TMemoryChains&) = delete;
@@ -77,9 +86,10 @@ private:
     TarrayChainPair FarrayChainPair;
     TAccountKeyCache* FSharedKeys = nullptr;
     TVerifiedBlocks* FVerified = nullptr;
-    TLogs FLog;
-    TLogs FLog1;
-    TLogs FLog2;
+    TMemoryChainsLogs& FLogs;
+    TLogs& FLog;
+    TLogs& FLog1;
+    TLogs& FLog2;
 };
 
 // The log "BlockChain.MemoryChains" for code of the batches that runs without

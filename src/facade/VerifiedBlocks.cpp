@@ -13,6 +13,13 @@ class TDigest64 {
 public:
     void Add(TByteView ABytes) {
         size_t i = 0;
+        // Whole rounds of the four lanes first: four independent steps.
+        if (FNext == 0)
+            for (; i + 32 <= ABytes.size(); i += 32) {
+                uint64_t w[4];
+                std::memcpy(w, ABytes.data() + i, 32);
+                for (int k = 0; k < 4; ++k) FLanes[k] = Turn(FLanes[k], w[k]);
+            }
         for (; i + 8 <= ABytes.size(); i += 8) {
             uint64_t w;
             std::memcpy(&w, ABytes.data() + i, 8);
@@ -38,9 +45,9 @@ private:
         x *= 0x94D049BB133111EBull;
         return x ^ (x >> 31);
     }
+    static uint64_t Turn(uint64_t lane, uint64_t w) { return Rotl((lane ^ w) * kOdd, 31); }
     void Step(uint64_t w) {
-        uint64_t& lane = FLanes[FNext];
-        lane = Rotl((lane ^ w) * kOdd, 31);
+        FLanes[FNext] = Turn(FLanes[FNext], w);
         FNext = (FNext + 1) & 3;
     }
     uint64_t FLanes[4] = {1, 2, 3, 4};
