@@ -36,8 +36,9 @@ bool CheckSignature(const TBaseBlock& ABlock, const TParsedKey& APublicKey, cons
                     TStatementMemo* AStatements) {
     const THeader& h = ABlock.Header;
     if (h.VersionData == 1 && (h.TypeBlock == TTypesChain::Main || h.TypeBlock == TTypesChain::Transfers))
-        return StatementCovers(AStatements ? AStatements->Open(APublicKey, h.Sign) : OpenRangeStatement(APublicKey, h.Sign),
-                               h.WitnessID, h.TypeBlock, h.IDBlock);
+        return StatementCovers(
+            AStatements ? AStatements->Open(APublicKey, h.Sign) : OpenRangeStatement(APublicKey, h.Sign), h.WitnessID,
+            h.TypeBlock, h.IDBlock);
     if (h.VersionData != 0) return false;
     return !APublicKey.IsEmpty() && DigestOpens(APublicKey, ChainedHash(APreviousHash, ABlock), h.Sign);
 }
@@ -57,8 +58,7 @@ std::string WitnessReason(const TLinkChain& ALinkChain, TBlockChecks& AChecks, c
     if (!CheckSignature(ABlock, *key, APreviousHash, &AChecks.Statements)) return refused(" Bad Sign");
     if (h.TypeBlock == TTypesChain::Main && h.VersionData == 1) {
         const auto trx = TMainTrxV0::FromBytes(ABlock.GetDataWithoutHeader());
-        if (!trx || !PayloadOpens(*key, trx->MainInfo, trx->OwnerSign))
-            return refused(" Bad OwnerSign");
+        if (!trx || !PayloadOpens(*key, trx->MainInfo, trx->OwnerSign)) return refused(" Bad OwnerSign");
     }
     // The test the chain check makes of this block passed: a version-1 block
     // by its statement alone, a version-0 block over its predecessor's hash.

@@ -141,13 +141,13 @@ bool TBlockChainInquiries::CheckSigned(const TBaseBlock& ABlock, const TParsedKe
     const bool byStatement =
         h.VersionData == 1 && (h.TypeBlock == TTypesChain::Main || h.TypeBlock == TTypesChain::Transfers);
     try {
+        const TPublicKey& key = APublicKey.Bytes();
         if (byStatement) {
-            if (FVerified.Take(h.TypeBlock, ACountBlockInChain, SignatureTestDigest(ABlock, APublicKey.Bytes(), nullptr)))
-                return true;
+            if (FVerified.Take(h.TypeBlock, ACountBlockInChain, SignatureTestDigest(ABlock, key, nullptr))) return true;
         } else if (h.VersionData == 0 && ACountBlockInChain > 0 && FLinkChain.ChainOf(h.TypeBlock)) {
             const auto previous = FLinkChain.GetBlock(h.TypeBlock, ACountBlockInChain - 1);
             if (previous && FVerified.Take(h.TypeBlock, ACountBlockInChain,
-                                           SignatureTestDigest(ABlock, APublicKey.Bytes(), &previous->Header.CurrentHash)))
+                                           SignatureTestDigest(ABlock, key, &previous->Header.CurrentHash)))
                 return true;
         }
     } catch (const std::exception&) {
@@ -188,7 +188,8 @@ bool TBlockChainInquiries::CheckBlocks(uint64_t AFromID, uint64_t AToID) {
             continue;
         }
         reached = i;
-        bool mainFailed = !main || main->Header.IDBlock != i || !CheckSigned(*main, keyOf(main->Header.WitnessID), i, statements);
+        bool mainFailed = !main || main->Header.IDBlock != i ||
+                          !CheckSigned(*main, keyOf(main->Header.WitnessID), i, statements);
         bool subFailed = false;
         int64_t recordBlock = 0;  // the number the main record names
         uint64_t subBlock = 0;    // the number in the named block's header

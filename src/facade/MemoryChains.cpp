@@ -50,7 +50,11 @@ TMemoryChainsLogs& LogsIn(const std::string& AFolder) {
 TLogs& MemoryChainsLog() { return SharedLogs().Main; }
 
 TMemoryChains::TMemoryChains(const TLinkChain& ALinkChain)
-    : FLinkChain(ALinkChain), FLogs(LogsIn(LogFolder())), FLog(FLogs.Main), FLog1(FLogs.GetBlocks), FLog2(FLogs.Parse) {}
+    : FLinkChain(ALinkChain),
+      FLogs(LogsIn(LogFolder())),
+      FLog(FLogs.Main),
+      FLog1(FLogs.GetBlocks),
+      FLog2(FLogs.Parse) {}
 
 TMemoryChains::~TMemoryChains() { Clear(); }
 

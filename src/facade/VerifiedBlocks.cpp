@@ -67,6 +67,7 @@ uint64_t SignatureTestDigest(const TBaseBlock& ABlock, const TPublicKey& AKey, c
 }
 
 void TVerifiedBlocks::Add(TTypesChain AKind, uint64_t ANumber, uint64_t ADigest) {
+    if (static_cast<uint8_t>(AKind) >= FRuns.size()) return;
     std::lock_guard lock(FMutex);
     TRun& run = FRuns[static_cast<uint8_t>(AKind)];
     const uint64_t end = run.First + run.Digests.size();
@@ -83,6 +84,7 @@ void TVerifiedBlocks::Add(TTypesChain AKind, uint64_t ANumber, uint64_t ADigest)
 }
 
 bool TVerifiedBlocks::Take(TTypesChain AKind, uint64_t ANumber, uint64_t ADigest) {
+    if (static_cast<uint8_t>(AKind) >= FRuns.size()) return false;
     std::lock_guard lock(FMutex);
     TRun& run = FRuns[static_cast<uint8_t>(AKind)];
     if (run.Digests.empty() || ANumber < run.First) return false;

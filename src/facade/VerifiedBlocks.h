@@ -49,5 +49,6 @@ private:
         std::deque<uint64_t> Digests;
     };
     mutable std::mutex FMutex;  // a leaf
-    std::array<TRun, 256> FRuns;
+    // By chain kind; kinds past the last chain kind keep no records.
+    std::array<TRun, 13> FRuns;
 };
