@@ -1,6 +1,7 @@
 // A public key in the form the signature checks use, parsed from its 96
-// bytes once instead of for every signature it opens. The form is the one
-// type below: the rest of the node sees only TParsedKey.
+// bytes once instead of for every signature it opens. The rest of the node
+// sees only TParsedKey: another form (one that carries its modular context,
+// say) is TForm below with its parse, open and free calls in ParsedKey.cpp.
 #pragma once
 
 #include <string>

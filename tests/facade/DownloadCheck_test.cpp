@@ -104,6 +104,8 @@ TEST_F(DownloadTest, BlocksTheImportTestedAreNotTestedAgain) {
     // the import.
     EXPECT_EQ(full.tests, 2 * (last - 1));
     EXPECT_EQ(taken.tests, 6u);
+    // A's chains were written by its approvals, not by an import: all tested.
+    EXPECT_EQ(Check(a, 0, last).tests, full.tests);
 
     // Three more transfers, downloaded and checked from where the last
     // check ended: main block 10 and its transfer were taken by that check
