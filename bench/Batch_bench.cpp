@@ -1,9 +1,14 @@
-// Import of a downloaded batch of 501 transfer pairs: reading and sealing
-// check, the checks of both blocks of every pair, the writes and the flush of
-// each chain, against the three public-key operations per pair an import
-// must make (the main block's range statement and record signature, the
-// transfer's range statement).
+// Import of a downloaded batch of 501 transfer pairs, as a full node gets it
+// from the initial speaker (every block signed on its own): reading and
+// sealing check, the checks of both blocks of every pair, the writes and the
+// flush of each chain, and the check of the chain that follows the download.
+// Against the three public-key operations per pair an import must make (the
+// main block's range statement and record signature, the transfer's range
+// statement).
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "AppCore/CryptoCore/CryptoRSA.h"
 #include "BenchNode.h"
@@ -15,24 +20,42 @@ namespace {
 
 constexpr int kPairs = 501;
 
-// A node funded as the initial speaker, the export of its chains, and a
-// batch of kPairs transfers approved by account 1.
+// The initial speaker's chains: account 1 with its token, then kPairs
+// transfers, each approved at intake and registered in the main chain. The
+// base batch holds the chains up to the transfers, the batch the kPairs
+// pairs after them, both exported as a download serves them.
 struct TBatchSource {
     TWallet wallet = TWallet::Create();
     TBytes base;
     TBytes batch;
+    uint64_t baseLast = 0;
 
     TBatchSource() {
         bench::TBenchNode node("/dev/shm");
         if (!bench::FundAccountOne(node, wallet, uint64_t{1} << 40)) throw std::runtime_error("no account");
-        base = node.Export(1);
+        baseLast = node.Link().GetLastIDBlock(TTypesChain::Main);
+        base = node.Export(0);
         const int64_t now = platform::UnixSecondsNow();
-        for (int i = 0; i < kPairs; ++i)
-            node.Link().TransfersChain->SetBlock(bench::TransferImage(wallet, 2 + i % 50, 1 + i % 7, now));
-        TMemoryChains approval(node.Link());
-        std::string error;
-        if (approval.ApproveAllCachedToBytes(1, wallet.PrivKey, error) != kPairs) throw std::runtime_error(error);
-        batch = approval.arrayChainPairToBytes();
+        NodeState = TNodeState::Speaker;
+        ProgramArgs = {"init"};
+        WalletID = 1;
+        for (int i = 0; i < kPairs; ++i) {
+            TTransferTrxV0 t;
+            t.TransferInfo.DateTimeUnix = now;
+            t.TransferInfo.DirectFrom = 1;
+            t.TransferInfo.DirectTo = 2 + i % 50;
+            t.TransferInfo.Amount = 1 + i % 7;
+            t.TransferInfo.TokenID = 1;
+            t.SignTrx(wallet);
+            uint64_t count = 0;
+            if (!node.Facade().SetTrxCacheChain(TTypesChain::Transfers, t.ToBytes(), wallet, count) || count != 1)
+                throw std::runtime_error("a transfer was not approved");
+        }
+        NodeState = TNodeState::Validator;
+        ProgramArgs = {};
+        TMemoryChains exporter(node.Link());
+        batch = exporter.GetBlocksIntervalToBytes(baseLast + 1, node.Link().GetLastIDBlock(TTypesChain::Main));
+        if (batch.empty()) throw std::runtime_error("no batch");
     }
 };
 
@@ -41,17 +64,45 @@ const TBatchSource& Source() {
     return source;
 }
 
+// Standard output to /dev/null while it lives: the check writes its
+// progress lines there.
+class QuietConsole {
+public:
+    QuietConsole() : saved_(::dup(STDOUT_FILENO)) {
+        std::fflush(stdout);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        ::dup2(null, STDOUT_FILENO);
+        ::close(null);
+    }
+    ~QuietConsole() {
+        std::fflush(stdout);
+        ::dup2(saved_, STDOUT_FILENO);
+        ::close(saved_);
+    }
+
+private:
+    int saved_;
+};
+
+// The batch through the facade as the download applies it, then the check
+// of the new main blocks that follows once the counts match.
 void BM_Batch_Import(benchmark::State& state) {
     const TBatchSource& source = Source();
     const std::string base = state.range(0) == 0 ? "/dev/shm" : std::filesystem::temp_directory_path().string();
     const auto savedPaths = Paths.load();
+    QuietConsole quiet;
     for (auto _ : state) {
         state.PauseTiming();
         auto node = std::make_unique<bench::TBenchNode>(base);
-        if (!node->Import(source.base)) state.SkipWithError("the base batch was refused");
+        std::string error;
+        if (!node->Facade().SetNewBlocks(source.base, error)) state.SkipWithError("the base batch was refused");
+        if (!node->Facade().CheckBlocks(0, source.baseLast)) state.SkipWithError("the base check failed");
         state.ResumeTiming();
-        if (!node->Import(source.batch)) state.SkipWithError("the batch was refused");
+        if (!node->Facade().SetNewBlocks(source.batch, error)) state.SkipWithError("the batch was refused");
+        const uint64_t last = node->Link().GetLastIDBlock(TTypesChain::Main);
+        if (!node->Facade().CheckBlocks(source.baseLast, last)) state.SkipWithError("the check failed");
         state.PauseTiming();
+        if (last != source.baseLast + kPairs) state.SkipWithError("not every pair was written");
         node.reset();
         state.ResumeTiming();
     }

@@ -126,6 +126,27 @@ void BM_Handler_ExportOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_Handler_ExportOnly)->Unit(benchmark::kMillisecond);
 
+// The folders of a node with no log folder: its batches write no log lines.
+class NoLogPaths : public bench::TBenchPaths {
+public:
+    using bench::TBenchPaths::TBenchPaths;
+    std::string GetPathLog() const override { return {}; }
+};
+
+// The same export with no log lines at all.
+void BM_Handler_ExportWithoutLog(benchmark::State& state) {
+    TSource& source = Source();
+    const auto savedPaths = Paths.load();
+    Paths = std::make_shared<NoLogPaths>(std::filesystem::path(savedPaths->GetPathBlockChain()).parent_path().string());
+    uint64_t bytes = 0;
+    for (auto _ : state)
+        for (const auto& [first, last] : source.ranges)
+            bytes += source.node->Facade().GetBlocksIntervalToBytes(first, last).size();
+    Paths = savedPaths;
+    state.SetBytesProcessed(static_cast<int64_t>(bytes));
+}
+BENCHMARK(BM_Handler_ExportWithoutLog)->Unit(benchmark::kMillisecond);
+
 void BM_Handler_ApplyBlocks(benchmark::State& state) {
     TSource& source = Source();
     std::vector<TBytes> packets;

@@ -223,6 +223,7 @@ bool TBaseChain::Flush() {
 bool TBaseChain::SyncBatch() {
     if (ChainFile->Sync()) return true;
     // The chain dropped the batch; the index and the events follow.
+    FCutBacks.fetch_add(1, std::memory_order_acq_rel);
     RollbackFastIndex();
     DropEventsAfter(0);
     return false;
@@ -271,6 +272,7 @@ void TBaseChain::SetCheckpointInterval(uint64_t batches, uint64_t blocks) {
 
 void TBaseChain::DropPending() {
     ChainFile->DropPending();
+    FCutBacks.fetch_add(1, std::memory_order_acq_rel);
     RollbackFastIndex();
     DropEventsAfter(0);
 }

@@ -3,6 +3,7 @@
 // every kind runs with its own policy.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -117,6 +118,10 @@ public:
     // fast index took from them and their accept events; blocks a SyncBatch
     // put on the disk are cut off it and the cut is flushed.
     void DropPending();
+    // How many times the chain dropped blocks it had taken (a failed flush,
+    // DropPending): what is kept of its blocks elsewhere is stale when this
+    // moved.
+    uint64_t CutBacks() const { return FCutBacks.load(std::memory_order_acquire); }
 
     // The approve loop: signs every pending image that the kind approves with
     // ASign, each over the block written just before it, writes it and feeds
@@ -232,6 +237,7 @@ private:
     uint64_t FCheckpointedLast = 0;  // the last block at the last checkpoint
     uint64_t FFlushedLast = 0;       // the last block at the last flush
     bool FCheckpointDue = false;
+    std::atomic<uint64_t> FCutBacks{0};
 
     // The kind of every block of the chain: that of its genesis image.
     TTypesChain FKind = TTypesChain::Main;

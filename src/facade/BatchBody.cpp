@@ -18,7 +18,9 @@ bool AppendEntry(ByteWriter& ABody, const TChainPair& APair) {
     const uint16_t len = APair.Len();
     if (len == 0 || ABody.Size() + LenFieldSize + len > MaxBatchBody) return false;
     ABody.Put(len);
-    ABody.PutBytes(APair.ToBytes());
+    // The images are made in one buffer of this thread, reused pair after pair.
+    thread_local TBytes scratch;
+    APair.AppendTo(ABody, scratch);
     return true;
 }
 

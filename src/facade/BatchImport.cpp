@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "facade/BlockCheck.h"
 #include "facade/BlockWriter.h"
 #include "facade/MemoryChains.h"
+#include "facade/VerifiedBlocks.h"
 
 namespace {
 
@@ -108,7 +110,15 @@ bool TMemoryChains::SetNewBlocks(std::string& AError) {
     if (FarrayChainPair.empty()) return false;
 
     TMainChain& mainChain = *FLinkChain.MainChain;
-    TBlockChecks checks(FLinkChain);
+    TBlockChecks checks(FLinkChain, FSharedKeys);
+    // The new blocks whose signatures the checks tested, for the check of the
+    // chains that follows: kept only when the whole import is on the disk.
+    struct TSigned {
+        TTypesChain Kind;
+        uint64_t Number;
+        uint64_t Digest;
+    };
+    std::vector<TSigned> tested;
     // The main blocks this import wrote, in order, and the sub-chains it
     // wrote to: what the end of the import flushes.
     std::vector<TBlockRef> mainWritten;
@@ -132,6 +142,7 @@ bool TMemoryChains::SetNewBlocks(std::string& AError) {
                 ok = false;
                 break;
             }
+            const std::optional<uint64_t> mainDigest = checks.SignedDigest();
             if (n >= PairedFrom && !chain) {
                 AError = " ChainBlock = nil MainBlock Header: " + main->Header.ToString();
                 FLog.DoAlert(kSetNewBlocks, "ALERT: " + AError);
@@ -152,6 +163,7 @@ bool TMemoryChains::SetNewBlocks(std::string& AError) {
                 ok = false;
                 break;
             }
+            const std::optional<uint64_t> chainDigest = chain ? checks.SignedDigest() : std::nullopt;
             if (n == 0) continue;
 
             const uint64_t mainBefore = mainChain.GetLastBlockID();
@@ -165,6 +177,7 @@ bool TMemoryChains::SetNewBlocks(std::string& AError) {
             if (mainNew) {
                 mainWritten.push_back(main);
                 checks.Written(*main);
+                if (mainDigest) tested.push_back({TTypesChain::Main, n, *mainDigest});
             }
             if (!chain) {
                 AError = " ChainBlock = nil MainBlock Header: " + main->Header.ToString();
@@ -176,7 +189,10 @@ bool TMemoryChains::SetNewBlocks(std::string& AError) {
             const bool written = WriteBlockToChain(FLinkChain, chain.get(), reason);
             const bool subNew = sub && sub->GetLastBlockID() > subBefore;
             if (subNew && std::find(touched.begin(), touched.end(), sub) == touched.end()) touched.push_back(sub);
-            if (subNew) checks.Written(*chain);
+            if (subNew) {
+                checks.Written(*chain);
+                if (chainDigest) tested.push_back({chain->Header.TypeBlock, chain->Header.IDBlock, *chainDigest});
+            }
             if (!written) {
                 AError = reason;
                 FLog.DoError(kSetNewBlocks, "ChainBlock ERROR: " + reason);
@@ -216,5 +232,7 @@ bool TMemoryChains::SetNewBlocks(std::string& AError) {
     } else {
         mainChain.DropPending();
     }
+    if (ok && FVerified)
+        for (const TSigned& t : tested) FVerified->Add(t.Kind, t.Number, t.Digest);
     return ok;
 }

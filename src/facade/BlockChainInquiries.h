@@ -30,10 +30,13 @@
 #include "chain/ServiceChain.h"
 #include "chain/ServiceResultChain.h"
 #include "chain/TokensBlock.h"
+#include "facade/AccountKeys.h"
 #include "facade/CalcMiningResultCache.h"
 #include "facade/HistoryPage.h"
 #include "facade/LinkChain.h"
 #include "facade/QueryIndex.h"
+#include "facade/RangeStatement.h"
+#include "facade/VerifiedBlocks.h"
 #include "wallet/WalletTypes.h"
 
 struct TTransferInfoV0;
@@ -324,6 +327,9 @@ public:
     // SHA-256(previous block's hash + record). False, logged, on a mismatch
     // or a failure.
     bool CheckBlock(const TBaseBlock& ABlock, const TPublicKey& APublicKey, uint64_t ACountBlockInChain);
+    // How many signature tests CheckBlocks has made (the blocks an import of
+    // this run tested are taken from its records instead).
+    uint64_t CheckBlocksSignatureTests() const { return FCheckBlocksTests.load(std::memory_order_relaxed); }
     // Every listed block of the chain of kind i (version 0, and 1 of main and
     // transfer blocks) as (key, value) texts: eight header pairs, then the
     // kind's. Empty for kinds 7, 9 and anything past 12. Throws when a block
@@ -355,8 +361,18 @@ protected:
     TCalcMiningResultCache FCalcMiningResultCache;
     // What the queries look up instead of scanning a chain; caught up on read.
     TQueryIndex FQueryIndex;
+    // What imports keep for later runs: the witnesses' parsed keys, and the
+    // blocks whose signatures they tested, which CheckBlocks takes instead of
+    // testing those blocks again.
+    TAccountKeyCache FKeyCache;
+    TVerifiedBlocks FVerified;
+    std::atomic<uint64_t> FCheckBlocksTests{0};
 
 private:
+    // CheckBlock with a parsed key, the statements opened last and the
+    // import's records.
+    bool CheckSigned(const TBaseBlock& ABlock, const TParsedKey& APublicKey, uint64_t ACountBlockInChain,
+                     TStatementMemo& AStatements);
     // How one intake ended: refused before anything was cached, taken, or
     // failed (cached images may remain; on the initial speaker nothing of it
     // was written).

@@ -9,6 +9,7 @@
 #include "chain/MainBlock.h"
 #include "chain/Signing.h"
 #include "facade/RangeStatement.h"
+#include "facade/VerifiedBlocks.h"
 
 namespace {
 
@@ -30,17 +31,16 @@ THash ChainedHash(const THash& APreviousHash, const TBaseBlock& ABlock) {
     return Sha256Hash(w.Bytes());
 }
 
-// The signature tests of a new block numbered 3 or more: "" when it passes,
-// else the reason.
-bool CheckSignature(const TBaseBlock& ABlock, const TPublicKey& APublicKey, const THash& APreviousHash,
-                    TBlockChecks* AChecks) {
+// The signature tests of a new block numbered 3 or more.
+bool CheckSignature(const TBaseBlock& ABlock, const TParsedKey& APublicKey, const THash& APreviousHash,
+                    TStatementMemo* AStatements) {
     const THeader& h = ABlock.Header;
     if (h.VersionData == 1 && (h.TypeBlock == TTypesChain::Main || h.TypeBlock == TTypesChain::Transfers))
         return StatementCovers(
-            AChecks ? AChecks->Statement(h.WitnessID, APublicKey, h.Sign) : OpenRangeStatement(APublicKey, h.Sign),
-            h.WitnessID, h.TypeBlock, h.IDBlock);
+            AStatements ? AStatements->Open(APublicKey, h.Sign) : OpenRangeStatement(APublicKey, h.Sign), h.WitnessID,
+            h.TypeBlock, h.IDBlock);
     if (h.VersionData != 0) return false;
-    return !APublicKey.IsEmpty() && CheckDigest(APublicKey.View(), ChainedHash(APreviousHash, ABlock), h.Sign);
+    return !APublicKey.IsEmpty() && DigestOpens(APublicKey, ChainedHash(APreviousHash, ABlock), h.Sign);
 }
 
 std::string WitnessReason(const TLinkChain& ALinkChain, TBlockChecks& AChecks, const TBaseBlock& ABlock,
@@ -53,17 +53,21 @@ std::string WitnessReason(const TLinkChain& ALinkChain, TBlockChecks& AChecks, c
     auto refused = [&h](const std::string& why) { return "Header: " + h.LogText() + why; };
     if (h.WitnessID >= AccountNumberLimit || h.WitnessID > ALinkChain.GetLastIDBlock(TTypesChain::Accounts))
         return refused(" WitnessID: " + UInt64Text(h.WitnessID) + " has no account");
-    const TPublicKey& key = AChecks.Keys.Get(h.WitnessID);
-    if (key.IsEmpty()) return refused(" WitnessID: " + UInt64Text(h.WitnessID) + " has no key");
-    if (!CheckSignature(ABlock, key, APreviousHash, &AChecks)) return refused(" Bad Sign");
+    const TParsedKey* key = AChecks.Keys.Parsed(h.WitnessID);
+    if (!key) return refused(" WitnessID: " + UInt64Text(h.WitnessID) + " has no key");
+    if (!CheckSignature(ABlock, *key, APreviousHash, &AChecks.Statements)) return refused(" Bad Sign");
     if (h.TypeBlock == TTypesChain::Main && h.VersionData == 1) {
         const auto trx = TMainTrxV0::FromBytes(ABlock.GetDataWithoutHeader());
-        if (!trx || !CheckPayload(key.View(), trx->MainInfo, trx->OwnerSign)) return refused(" Bad OwnerSign");
+        if (!trx || !PayloadOpens(*key, trx->MainInfo, trx->OwnerSign)) return refused(" Bad OwnerSign");
     }
+    // The test the chain check makes of this block passed: a version-1 block
+    // by its statement alone, a version-0 block over its predecessor's hash.
+    AChecks.SetSignedDigest(SignatureTestDigest(ABlock, key->Bytes(), h.VersionData == 0 ? &APreviousHash : nullptr));
     return {};
 }
 
 bool Check(const TLinkChain& ALinkChain, TBlockChecks& AChecks, const TBaseBlock& ABlock, std::string& AReason) {
+    AChecks.SetSignedDigest(std::nullopt);
     const THeader& h = ABlock.Header;
     const TTypesChain kind = h.TypeBlock;
     const uint64_t n = h.IDBlock;
@@ -110,12 +114,6 @@ bool Check(const TLinkChain& ALinkChain, TBlockChecks& AChecks, const TBaseBlock
 
 }  // namespace
 
-const TDataInsteadHash& TBlockChecks::Statement(uint64_t AWitness, const TPublicKey& AKey, const TSignedHash& ASign) {
-    const auto key = std::make_pair(AWitness, ASign.data);
-    if (const auto it = FStatements.find(key); it != FStatements.end()) return it->second;
-    return FStatements.emplace(key, OpenRangeStatement(AKey, ASign)).first->second;
-}
-
 void TBlockChecks::Written(const TBaseBlock& ABlock) {
     FWritten[ABlock.Header.TypeBlock] = {ABlock.Header.IDBlock, ABlock.Header.CurrentHash};
 }
@@ -141,9 +139,18 @@ bool fnCheckBlock(const TLinkChain& ALinkChain, const TBaseBlock& ABlock, std::s
     return fnCheckBlock(ALinkChain, checks, ABlock, AReason);
 }
 
+bool CheckMainBlockData(const TBaseBlock& ABlock, const TParsedKey& APublicKey, const THash& APreviousHash,
+                        TStatementMemo* AStatements) {
+    try {
+        return CheckSignature(ABlock, APublicKey, APreviousHash, AStatements);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 bool CheckMainBlockData(const TBaseBlock& ABlock, const TPublicKey& APublicKey, const THash& APreviousHash) {
     try {
-        return CheckSignature(ABlock, APublicKey, APreviousHash, nullptr);
+        return CheckMainBlockData(ABlock, TParsedKey(APublicKey), APreviousHash, nullptr);
     } catch (const std::exception&) {
         return false;
     }

@@ -3,9 +3,9 @@
 // and a block the chain already holds is the same block.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -16,25 +16,30 @@
 #include "facade/RangeStatement.h"
 
 // What the checks of one batch keep from block to block: the witnesses'
-// keys, the statements already opened (every block of a range carries the
-// same one, and opening it is a public-key operation) and the hash of the
-// newest block of each chain as the batch writes it.
+// parsed keys (from AShared when given, so later batches find them), the
+// statements opened last (every block of a range carries the same one, and
+// opening it is a public-key operation) and the hash of the newest block of
+// each chain as the batch writes it.
 class TBlockChecks {
 public:
-    explicit TBlockChecks(const TLinkChain& ALinkChain) : Keys(ALinkChain) {}
+    explicit TBlockChecks(const TLinkChain& ALinkChain, TAccountKeyCache* AShared = nullptr)
+        : Keys(ALinkChain, AShared) {}
 
     TAccountKeys Keys;
-    // The statement ASign of witness AWitness opens to with AKey.
-    const TDataInsteadHash& Statement(uint64_t AWitness, const TPublicKey& AKey, const TSignedHash& ASign);
+    TStatementMemo Statements;
     // ABlock was just written: it is the previous block of the next one.
     void Written(const TBaseBlock& ABlock);
     // The hash of block ANumber of AKind when it is the last one written
     // through Written; nothing otherwise.
     const THash* WrittenHash(TTypesChain AKind, uint64_t ANumber) const;
+    // When the last fnCheckBlock passed a new block by testing its witness's
+    // signature: SignatureTestDigest of that test (see VerifiedBlocks.h).
+    std::optional<uint64_t> SignedDigest() const { return FSignedDigest; }
+    void SetSignedDigest(std::optional<uint64_t> ADigest) { FSignedDigest = ADigest; }
 
 private:
-    std::map<std::pair<uint64_t, std::array<uint8_t, TSignedHash::Size>>, TDataInsteadHash> FStatements;
     std::map<TTypesChain, std::pair<uint64_t, THash>> FWritten;
+    std::optional<uint64_t> FSignedDigest;
 };
 
 // Whether ABlock may be written to its chain (it is the next one there) or
@@ -57,3 +62,7 @@ bool fnCheckBlock(const TLinkChain& ALinkChain, TBlockChecks& AChecks, const TBa
 //       SHA-256(APreviousHash + the block's record bytes).
 // False for any other version and on any failure.
 bool CheckMainBlockData(const TBaseBlock& ABlock, const TPublicKey& APublicKey, const THash& APreviousHash);
+// The same with the key parsed and, when AStatements is given, the
+// statements opened last kept there.
+bool CheckMainBlockData(const TBaseBlock& ABlock, const TParsedKey& APublicKey, const THash& APreviousHash,
+                        TStatementMemo* AStatements);

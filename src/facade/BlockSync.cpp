@@ -68,6 +68,7 @@ bool TBlockChainInquiries::SetNewBlocks(TByteView buf, std::string& AError) {
     std::lock_guard writeLock(FCSWriteBlocks);
     try {
         TMemoryChains batch(FLinkChain);
+        batch.UseRunMemory(&FKeyCache, &FVerified);
         batch.ParseBufer2(buf, false);
         std::string error;
         result = batch.SetNewBlocks(error);

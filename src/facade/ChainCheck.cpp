@@ -9,7 +9,6 @@
 #include <stdexcept>
 
 #include "AppCore/Config.h"
-#include "AppCore/CryptoCore/CryptoRSA.h"
 #include "AppCore/CryptoCore/Sha256.h"
 #include "AppCore/Logs.h"
 #include "chain/MainBlock.h"
@@ -83,8 +82,12 @@ private:
 
 }  // namespace
 
-bool TBlockChainInquiries::CheckBlock(const TBaseBlock& ABlock, const TPublicKey& APublicKey,
-                                      uint64_t ACountBlockInChain) {
+namespace {
+
+// The signature test of CheckBlock with the key parsed and, when AStatements
+// is given, the statements opened last kept there.
+bool SignatureTest(const TLinkChain& ALinkChain, const TBaseBlock& ABlock, const TParsedKey& APublicKey,
+                   uint64_t ACountBlockInChain, TStatementMemo* AStatements) {
     const THeader& h = ABlock.Header;
     auto where = [&] {
         return " TypeBlock: " + std::to_string(static_cast<unsigned>(h.TypeBlock)) +
@@ -94,14 +97,14 @@ bool TBlockChainInquiries::CheckBlock(const TBaseBlock& ABlock, const TPublicKey
         // A version-1 block carries its witness's statement of the range it
         // approved instead of a signature of its hash.
         if (h.VersionData == 1 && (h.TypeBlock == TTypesChain::Main || h.TypeBlock == TTypesChain::Transfers))
-            return CheckMainBlockData(ABlock, APublicKey, THash{});
-        const THash encrypted = THash::FromBytes(RSADecrypt(APublicKey.View(), h.Sign.View()));
+            return CheckMainBlockData(ABlock, APublicKey, THash{}, AStatements);
+        const THash encrypted = THash::FromBytes(APublicKey.Open(h.Sign.View()));
         THash semi;
-        if (h.VersionData == 0 && FLinkChain.ChainOf(h.TypeBlock)) {
+        if (h.VersionData == 0 && ALinkChain.ChainOf(h.TypeBlock)) {
             // The hash the witness signed: SHA-256 of the previous block's
             // hash and this block's record.
             if (ACountBlockInChain == 0) throw std::runtime_error("block 0 follows no block");
-            const auto previous = FLinkChain.GetBlock(h.TypeBlock, ACountBlockInChain - 1);
+            const auto previous = ALinkChain.GetBlock(h.TypeBlock, ACountBlockInChain - 1);
             if (!previous) throw std::runtime_error("block " + UInt64Text(ACountBlockInChain - 1) + " cannot be read");
             const TBytes record = ABlock.GetDataWithoutHeader();
             ByteWriter w(THash::Size + record.size());
@@ -123,6 +126,37 @@ bool TBlockChainInquiries::CheckBlock(const TBaseBlock& ABlock, const TPublicKey
     }
 }
 
+}  // namespace
+
+bool TBlockChainInquiries::CheckBlock(const TBaseBlock& ABlock, const TPublicKey& APublicKey,
+                                      uint64_t ACountBlockInChain) {
+    return SignatureTest(FLinkChain, ABlock, TParsedKey(APublicKey), ACountBlockInChain, nullptr);
+}
+
+bool TBlockChainInquiries::CheckSigned(const TBaseBlock& ABlock, const TParsedKey& APublicKey,
+                                       uint64_t ACountBlockInChain, TStatementMemo& AStatements) {
+    // A block this run's import tested, read back unchanged, under the same
+    // key (and over the same previous hash) passes as its test passed then.
+    const THeader& h = ABlock.Header;
+    const bool byStatement =
+        h.VersionData == 1 && (h.TypeBlock == TTypesChain::Main || h.TypeBlock == TTypesChain::Transfers);
+    try {
+        const TPublicKey& key = APublicKey.Bytes();
+        if (byStatement) {
+            if (FVerified.Take(h.TypeBlock, ACountBlockInChain, SignatureTestDigest(ABlock, key, nullptr))) return true;
+        } else if (h.VersionData == 0 && ACountBlockInChain > 0 && FLinkChain.ChainOf(h.TypeBlock)) {
+            const auto previous = FLinkChain.GetBlock(h.TypeBlock, ACountBlockInChain - 1);
+            if (previous && FVerified.Take(h.TypeBlock, ACountBlockInChain,
+                                           SignatureTestDigest(ABlock, key, &previous->Header.CurrentHash)))
+                return true;
+        }
+    } catch (const std::exception&) {
+        // Tested in full below, which logs what fails.
+    }
+    FCheckBlocksTests.fetch_add(1, std::memory_order_relaxed);
+    return SignatureTest(FLinkChain, ABlock, APublicKey, ACountBlockInChain, &AStatements);
+}
+
 bool TBlockChainInquiries::CheckBlocks(uint64_t AFromID, uint64_t AToID) {
     if (AFromID == 0 && AToID == 0) return true;
     const int64_t start = platform::UnixMillisNow();
@@ -130,7 +164,15 @@ bool TBlockChainInquiries::CheckBlocks(uint64_t AFromID, uint64_t AToID) {
     BlockChainLogs.DoAlert("CheckBlocks", "AFromID: " + UInt64Text(AFromID) + " AToID: " + UInt64Text(AToID));
     bool result = false;
     std::optional<uint64_t> reached;  // the last main block checked
+    // The keys are read from the account chain once per check (a key damaged
+    // on disk shows in the check), and kept parsed for it.
     TAccountKeys keys(FLinkChain);
+    const TParsedKey noKey{TPublicKey{}};
+    auto keyOf = [&](uint64_t AAccount) -> const TParsedKey& {
+        const TParsedKey* key = keys.Parsed(AAccount);
+        return key ? *key : noKey;
+    };
+    TStatementMemo statements;
     TCheckConsole console;
     // One window for the main chain, one per kind of the blocks it names.
     TBlockWindow mains;
@@ -146,7 +188,8 @@ bool TBlockChainInquiries::CheckBlocks(uint64_t AFromID, uint64_t AToID) {
             continue;
         }
         reached = i;
-        bool mainFailed = !main || main->Header.IDBlock != i || !CheckBlock(*main, keys.Get(main->Header.WitnessID), i);
+        bool mainFailed = !main || main->Header.IDBlock != i ||
+                          !CheckSigned(*main, keyOf(main->Header.WitnessID), i, statements);
         bool subFailed = false;
         int64_t recordBlock = 0;  // the number the main record names
         uint64_t subBlock = 0;    // the number in the named block's header
@@ -170,7 +213,7 @@ bool TBlockChainInquiries::CheckBlocks(uint64_t AFromID, uint64_t AToID) {
             }
             if (sub) subBlock = sub->Header.IDBlock;
             subFailed = !sub || recordBlock < 0 || sub->Header.IDBlock != static_cast<uint64_t>(recordBlock) ||
-                        !CheckBlock(*sub, keys.Get(sub->Header.WitnessID), sub->Header.IDBlock);
+                        !CheckSigned(*sub, keyOf(sub->Header.WitnessID), sub->Header.IDBlock, statements);
         }
         if (mainFailed || subFailed) {
             result = false;

@@ -17,36 +17,54 @@ TBytes WordToBytes(uint16_t AValue) { return {static_cast<uint8_t>(AValue), stat
 
 std::string WordToStr(uint16_t AValue) { return std::to_string(AValue); }
 
+TBlockRef TStoredBlocks::Get(TBaseChain& AChain, uint64_t ANumber) { return AChain.GetBlock(ANumber); }
+
 void TChainPair::SetID(const TLinkChain& ALinkChain, uint64_t ANumber) {
+    TStoredBlocks blocks;
+    SetID(ALinkChain, ANumber, blocks);
+}
+
+void TChainPair::SetID(const TLinkChain& ALinkChain, uint64_t ANumber, TStoredBlocks& ABlocks) {
     try {
         Clear();
         if (!ALinkChain.IsOk()) return;
         FLinkChain = ALinkChain;
         FBlockIDMainChain = ANumber;
         if (FLinkChain.MainChain->GetLastBlockID() < ANumber) return;
-        FMainBlock = FLinkChain.MainChain->GetBlock(ANumber);
+        FMainBlock = ABlocks.Get(*FLinkChain.MainChain, ANumber);
         if (!FMainBlock) throw std::runtime_error("main block " + std::to_string(ANumber) + " cannot be read");
-        const uint8_t version = FMainBlock->Header.VersionData;
-        const auto* main = dynamic_cast<const TMainBlockV0*>(FMainBlock.get());
-        if ((version == 0 || version == 1) && main) {
-            FTypeChain = main->Trx.MainInfo.IDChain;
-            // The record keeps the low 32 bits, signed; widened as such.
-            FBlockIDChain = static_cast<uint64_t>(static_cast<int64_t>(main->Trx.MainInfo.IDBlock));
-        }
-        if (FTypeChain != 0) FChainBlock = GetChainBlock(FTypeChain, FBlockIDChain);
+        NamedBlock(*FMainBlock, FTypeChain, FBlockIDChain);
+        if (FTypeChain != 0) FChainBlock = GetChainBlock(FTypeChain, FBlockIDChain, ABlocks);
     } catch (const std::exception& e) {
         throw std::runtime_error(std::string("TChainPair.SetID ERROR: ") + e.what());
     }
 }
 
+void TChainPair::NamedBlock(const TBaseBlock& AMain, uint8_t& AKind, uint64_t& ANumber) {
+    AKind = 0;
+    ANumber = 0;
+    const uint8_t version = AMain.Header.VersionData;
+    const auto* main = dynamic_cast<const TMainBlockV0*>(&AMain);
+    if ((version == 0 || version == 1) && main) {
+        AKind = main->Trx.MainInfo.IDChain;
+        // The record keeps the low 32 bits, signed; widened as such.
+        ANumber = static_cast<uint64_t>(static_cast<int64_t>(main->Trx.MainInfo.IDBlock));
+    }
+}
+
 TBlockRef TChainPair::GetChainBlock(uint8_t AKind, uint64_t ANumber) {
+    TStoredBlocks blocks;
+    return GetChainBlock(AKind, ANumber, blocks);
+}
+
+TBlockRef TChainPair::GetChainBlock(uint8_t AKind, uint64_t ANumber, TStoredBlocks& ABlocks) {
     try {
         FTypeChain = AKind;
         FBlockIDChain = ANumber;
         const auto kind = static_cast<TTypesChain>(AKind);
         TBaseChain* chain = kind == TTypesChain::Main ? nullptr : FLinkChain.ChainOf(kind);
         if (!chain) throw std::runtime_error("no sub-chain of kind " + std::to_string(AKind));
-        TBlockRef block = chain->GetBlock(ANumber);
+        TBlockRef block = ABlocks.Get(*chain, ANumber);
         if (!block) throw std::runtime_error("block " + std::to_string(ANumber) + " cannot be read");
         return block;
     } catch (const std::exception& e) {
@@ -65,16 +83,24 @@ uint16_t TChainPair::Len() const {
 }
 
 TBytes TChainPair::ToBytes() const {
+    if (!FMainBlock) return {};
+    ByteWriter w(Len() + LenFieldSize);
+    TBytes scratch;
+    AppendTo(w, scratch);
+    return w.Take();
+}
+
+void TChainPair::AppendTo(ByteWriter& AOut, TBytes& AScratch) const {
     try {
-        if (!FMainBlock) return {};
-        const uint64_t sizeMain = FMainBlock->GetSizeBlock();
-        const uint64_t sizeChain = FChainBlock ? FChainBlock->GetSizeBlock() : 0;
-        ByteWriter w(sizeMain + sizeChain + 2 * LenFieldSize);
-        w.Put(static_cast<uint16_t>(sizeMain));
-        w.PutBytes(FMainBlock->GetData());
-        w.Put(static_cast<uint16_t>(sizeChain));
-        if (FChainBlock) w.PutBytes(FChainBlock->GetData());
-        return w.Take();
+        if (!FMainBlock) return;
+        FMainBlock->GetDataInto(AScratch);
+        AOut.Put(static_cast<uint16_t>(FMainBlock->GetSizeBlock()));
+        AOut.PutBytes(AScratch);
+        AOut.Put(static_cast<uint16_t>(FChainBlock ? FChainBlock->GetSizeBlock() : 0));
+        if (FChainBlock) {
+            FChainBlock->GetDataInto(AScratch);
+            AOut.PutBytes(AScratch);
+        }
     } catch (const std::exception& e) {
         throw std::runtime_error(std::string("TChainPair.Implicit:TBytes ERROR: ") + e.what());
     }

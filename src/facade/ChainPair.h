@@ -21,6 +21,17 @@ TBytes WordToBytes(uint16_t AValue);
 // A UInt16 as decimal text, as the batch logs show length fields.
 std::string WordToStr(uint16_t AValue);
 
+class TBaseChain;
+
+// Where a pair takes stored blocks from: by default each block read from its
+// chain on its own. Get gives block ANumber of AChain, null as
+// TBaseChain::GetBlock does.
+class TStoredBlocks {
+public:
+    virtual ~TStoredBlocks() = default;
+    virtual TBlockRef Get(TBaseChain& AChain, uint64_t ANumber);
+};
+
 struct TChainPair {
     TLinkChain FLinkChain;
     uint64_t FBlockIDMainChain = 0;  // number of the main block
@@ -37,16 +48,24 @@ struct TChainPair {
     // blocks; an incomplete link leaves the pair empty. Throws
     // std::runtime_error "TChainPair.SetID ERROR: " + the inner message.
     void SetID(const TLinkChain& ALinkChain, uint64_t ANumber);
+    // The same with the blocks taken from ABlocks.
+    void SetID(const TLinkChain& ALinkChain, uint64_t ANumber, TStoredBlocks& ABlocks);
     // Sets FTypeChain and FBlockIDChain and gives block ANumber of the chain
     // of AKind (any kind with a chain but Main). Throws std::runtime_error
     // "TChainPair.GetChainBlock TypeChain: <kind> IDBlock: <n> ERROR: " + the
     // inner message for any other kind and any failure.
     TBlockRef GetChainBlock(uint8_t AKind, uint64_t ANumber);
+    TBlockRef GetChainBlock(uint8_t AKind, uint64_t ANumber, TStoredBlocks& ABlocks);
 
     const TBlockRef& MainBlock() const { return FMainBlock; }
     void SetMainBlock(TBlockRef ABlock) { FMainBlock = std::move(ABlock); }
     const TBlockRef& ChainBlock() const { return FChainBlock; }
     void SetChainBlock(TBlockRef ABlock) { FChainBlock = std::move(ABlock); }
+
+    // The block of another chain that main block AMain records: its kind
+    // (0: none) and number, read from the record of a version-0 or -1 main
+    // block; kind 0 for any other block.
+    static void NamedBlock(const TBaseBlock& AMain, uint8_t& AKind, uint64_t& ANumber);
 
     // The blocks' headers; all zero without the block.
     THeader GetMainHeader() const;
@@ -58,6 +77,9 @@ struct TChainPair {
     // The pair's byte form; empty without a main block. Throws
     // std::runtime_error "TChainPair.Implicit:TBytes ERROR: " + the message.
     TBytes ToBytes() const;
+    // Appends the byte form to AOut, the images made in AScratch; nothing
+    // without a main block. Throws as ToBytes does.
+    void AppendTo(ByteWriter& AOut, TBytes& AScratch) const;
     // The pair in AData (exactly one pair's bytes). The empty pair for 2 bytes
     // or fewer, for no byte after the main image, and for images that run
     // past AData. An image that names no block class, or is not its class's

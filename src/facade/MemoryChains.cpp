@@ -2,6 +2,8 @@
 
 #include <exception>
 #include <memory>
+#include <mutex>
+#include <string>
 
 #include "AppCore/Paths.h"
 #include "facade/ApproveCached.h"
@@ -15,24 +17,45 @@ std::string LogFolder() {
     return paths ? paths->GetPathLog() : std::string();
 }
 
+// The three logs every instance writes to, pointed at the log folder of the
+// running network; the null set writes nothing (no log folder).
+TMemoryChainsLogs& SharedLogs() {
+    static TMemoryChainsLogs logs;
+    return logs;
+}
+
+TMemoryChainsLogs& NoLogs() {
+    static TMemoryChainsLogs logs;
+    return logs;
+}
+
+// The shared logs, moved to AFolder when they write elsewhere.
+TMemoryChainsLogs& LogsIn(const std::string& AFolder) {
+    if (AFolder.empty()) return NoLogs();
+    static std::mutex lock;
+    static std::string folder;
+    TMemoryChainsLogs& logs = SharedLogs();
+    std::lock_guard guard(lock);
+    if (folder != AFolder || !logs.Main.Active()) {
+        // A log that cannot be opened writes nothing; the batches work without it.
+        logs.Main.Create(kLogName, AFolder);
+        logs.GetBlocks.Create("TMemoryChains.GetBlocks", AFolder);
+        logs.Parse.Create("TMemoryChains.Parse", AFolder);
+        folder = AFolder;
+    }
+    return logs;
+}
+
 }  // namespace
 
-TLogs& MemoryChainsLog() {
-    static TLogs log;
-    return log;
-}
+TLogs& MemoryChainsLog() { return SharedLogs().Main; }
 
-TMemoryChains::TMemoryChains(const TLinkChain& ALinkChain) : FLinkChain(ALinkChain) {
-    const std::string folder = LogFolder();
-    if (folder.empty()) return;
-    // A log that cannot be opened writes nothing; the batch works without it.
-    FLog.Create(kLogName, folder);
-    FLog1.Create("TMemoryChains.GetBlocks", folder);
-    FLog2.Create("TMemoryChains.Parse", folder);
-    // The shared log follows the log folder of the running network.
-    TLogs& shared = MemoryChainsLog();
-    if (shared.LogsPath() != FLog.LogsPath()) shared.Create(kLogName, folder);
-}
+TMemoryChains::TMemoryChains(const TLinkChain& ALinkChain)
+    : FLinkChain(ALinkChain),
+      FLogs(LogsIn(LogFolder())),
+      FLog(FLogs.Main),
+      FLog1(FLogs.GetBlocks),
+      FLog2(FLogs.Parse) {}
 
 TMemoryChains::~TMemoryChains() { Clear(); }
 

@@ -18,14 +18,25 @@
 #include "facade/LinkChain.h"
 
 struct TTakenImages;
+class TAccountKeyCache;
+class TVerifiedBlocks;
+
+// The logs of the batches: "BlockChain.MemoryChains", "TMemoryChains.GetBlocks"
+// and "TMemoryChains.Parse".
+struct TMemoryChainsLogs {
+    TLogs Main;
+    TLogs GetBlocks;
+    TLogs Parse;
+};
 
 class TMemoryChains {
 public:
     using TarrayChainPair = std::vector<TChainPair>;
 
-    // Copies the link and opens the three logs in the running network's log
+    // Copies the link and takes the three logs of the running network's log
     // folder: "BlockChain.MemoryChains", "TMemoryChains.GetBlocks" and
-    // "TMemoryChains.Parse".
+    // "TMemoryChains.Parse". The logs are shared by every instance and kept
+    // open; they follow the log folder when it changes.
     explicit TMemoryChains(const TLinkChain& ALinkChain);
     ~TMemoryChains();
     TMemoryChains(const TMemoryChains&) = delete;
@@ -60,6 +71,14 @@ public:
     // Checks and writes the pairs read, each whole or not at all, and flushes
     // the chains once. True when every pair was written or already stored.
     bool SetNewBlocks(std::string& AError);
+    // What an import keeps beyond itself, owned by the facade: the parsed
+    // keys of the witnesses, and the records of the blocks whose signatures
+    // it tested (for the check of the chains that follows). Nothing is kept
+    // without them.
+    void UseRunMemory(TAccountKeyCache* AKeys, TVerifiedBlocks* AVerified) {
+        FSharedKeys = AKeys;
+        FVerified = AVerified;
+    }
     // True when AStamp lies more than 10 whole minutes from ANow, either way.
     static bool IsBuferTimeout(const TUnixTime& ANow, const TUnixTime& AStamp);
 
@@ -71,9 +90,12 @@ private:
     TBuferHeader FBuferHeader;     // header of the last buffer read
     TarrayChainPair FarrayChainPair;
     std::vector<TTakenImages> FTaken;  // what the last approval took from the caches
-    TLogs FLog;
-    TLogs FLog1;
-    TLogs FLog2;
+    TAccountKeyCache* FSharedKeys = nullptr;
+    TVerifiedBlocks* FVerified = nullptr;
+    TMemoryChainsLogs& FLogs;
+    TLogs& FLog;
+    TLogs& FLog1;
+    TLogs& FLog2;
 };
 
 // Approves every cached transaction into ABatch and packs its pairs with

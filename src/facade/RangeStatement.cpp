@@ -21,14 +21,38 @@ bool SignRangeStatement(TByteView APrivKey, uint64_t AIDAccount, TTypesChain ACh
     }
 }
 
-TDataInsteadHash OpenRangeStatement(const TPublicKey& AKey, const TSignedHash& ASign) {
-    try {
-        if (!AKey.IsEmpty()) return TDataInsteadHash::FromBytes(RSADecrypt(AKey.View(), ASign.View()));
-    } catch (const std::exception&) {
-    }
+namespace {
+
+TDataInsteadHash NoStatement() {
     TDataInsteadHash none;
     none.Clear();
     return none;
+}
+
+}  // namespace
+
+TDataInsteadHash OpenRangeStatement(const TPublicKey& AKey, const TSignedHash& ASign) {
+    if (AKey.IsEmpty()) return NoStatement();
+    return OpenRangeStatement(TParsedKey(AKey), ASign);
+}
+
+TDataInsteadHash OpenRangeStatement(const TParsedKey& AKey, const TSignedHash& ASign) {
+    try {
+        if (!AKey.IsEmpty()) return TDataInsteadHash::FromBytes(AKey.Open(ASign.View()));
+    } catch (const std::exception&) {
+    }
+    return NoStatement();
+}
+
+const TDataInsteadHash& TStatementMemo::Open(const TParsedKey& AKey, const TSignedHash& ASign) {
+    for (const TSlot& s : FSlots)
+        if (s.Key == &AKey && s.Sign == ASign) return s.Statement;
+    TSlot& slot = FSlots[FNext];
+    FNext = (FNext + 1) % FSlots.size();
+    slot.Statement = OpenRangeStatement(AKey, ASign);
+    slot.Key = &AKey;
+    slot.Sign = ASign;
+    return slot.Statement;
 }
 
 bool StatementCovers(const TDataInsteadHash& AStatement, uint64_t AIDAccount, TTypesChain AChain, uint64_t ANumber) {
