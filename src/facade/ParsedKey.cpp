@@ -2,7 +2,6 @@
 
 #include <exception>
 
-#include "AppCore/CryptoCore/RSAKeyBytes.h"
 #include "AppCore/Logs.h"
 
 namespace {
@@ -14,26 +13,14 @@ void LogFailure(const std::string& AWhat) { CryptoCoreLog.DoError(kDecrypt, "pro
 
 }  // namespace
 
-TParsedKey::TParsedKey(const TPublicKey& AKey) : FBytes(AKey) {
-    try {
-        RSAPublicKeyFromBytes(FBytes.View(), FForm);
-        FParsed = true;
-    } catch (const std::exception& e) {
-        FError = e.what();
-    } catch (...) {
-        FError = "unknown failure";
-    }
-}
-
-TParsedKey::~TParsedKey() { RSAPublicKeyFree(FForm); }
+TParsedKey::TParsedKey(const TPublicKey& AKey)
+    : FBytes(AKey), FForm(TRSAPublicKeyContext::FromBytes(FBytes.View())) {}
 
 TBytes TParsedKey::Open(TByteView ASignature) const {
-    if (!FParsed) {
-        LogFailure(FError);
-        return {};
-    }
+    // A key whose bytes did not read raises their reading error here, as
+    // RSADecrypt does on the bytes.
     try {
-        return RSAPublicDecrypt(FForm, ASignature);
+        return FForm.Decrypt(ASignature);
     } catch (const std::exception& e) {
         LogFailure(e.what());
     } catch (...) {

@@ -1,25 +1,20 @@
 // A public key in the form the signature checks use, parsed from its 96
-// bytes once instead of for every signature it opens. The rest of the node
-// sees only TParsedKey: another form (one that carries its modular context,
-// say) is TForm below with its parse, open and free calls in ParsedKey.cpp.
+// bytes once, with its modular context, instead of for every signature it
+// opens. The rest of the node sees only TParsedKey.
 #pragma once
 
 #include <string>
 
 #include "AppCore/ByteIO.h"
+#include "AppCore/CryptoCore/RSAKeyContext.h"
 #include "AppCore/CryptoCore/Sha256.h"
-#include "AppCore/CryptoCore/RSAKeys.h"
 #include "AppCore/Types.h"
 
 class TParsedKey {
 public:
-    // The parsed form kept for a key.
-    using TForm = TRSAPublicKey;
-
     // Parses AKey; a key that does not parse is kept with the reason, and
     // every Open then fails as RSADecrypt fails on its bytes.
     explicit TParsedKey(const TPublicKey& AKey);
-    ~TParsedKey();
     TParsedKey(const TParsedKey&) = delete;
     TParsedKey& operator=(const TParsedKey&) = delete;
 
@@ -33,9 +28,7 @@ public:
 
 private:
     TPublicKey FBytes;
-    TForm FForm;
-    bool FParsed = false;
-    std::string FError;  // the failure text of the parse, when it failed
+    TRSAPublicKeyContext FForm;
 };
 
 // ASign opened with AKey is exactly ADigest (CheckDigest with a parsed key).
