@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "AppCore/CryptoCore/CryptoRSA.h"
+#include "AppCore/CryptoCore/RSAKeyContext.h"
 #include "BenchNode.h"
 #include "chain/MainBlock.h"
 #include "chain/Signing.h"
@@ -130,5 +131,25 @@ void BM_Batch_SignatureCheckOnly(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kPairs);
 }
 BENCHMARK(BM_Batch_SignatureCheckOnly)->Unit(benchmark::kMillisecond);
+
+// The same checks with the key parsed once into its context, as the import
+// keeps it per account.
+void BM_Batch_SignatureCheckParsed(benchmark::State& state) {
+    const TBatchSource& source = Source();
+    TMemoryChains reader(TLinkChain{});
+    reader.ParseBufer2(source.batch, true);
+    const auto& pairs = reader.arrayChainPair();
+    const TRSAPublicKeyContext key = TRSAPublicKeyContext::FromBytes(source.wallet.PubKey.View());
+    for (auto _ : state) {
+        for (const TChainPair& pair : pairs) {
+            const auto& main = static_cast<const TMainBlockV0&>(*pair.MainBlock());
+            benchmark::DoNotOptimize(key.Decrypt(main.Header.Sign.View()));
+            benchmark::DoNotOptimize(CheckPayload(key, main.Trx.MainInfo, main.Trx.OwnerSign));
+            benchmark::DoNotOptimize(key.Decrypt(pair.ChainBlock()->Header.Sign.View()));
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kPairs);
+}
+BENCHMARK(BM_Batch_SignatureCheckParsed)->Unit(benchmark::kMillisecond);
 
 }  // namespace
