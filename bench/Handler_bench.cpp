@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "AppCore/Config.h"
-#include "AppCore/HandlerAdapters.h"
-#include "AppCore/HandlerCore.h"
+#include "AppCore/Controller/HandlerAdapters.h"
+#include "AppCore/Controller/HandlerCore.h"
 #include "AppCore/PacketCodes.h"
 #include "BenchNode.h"
 #include "net/Packet.h"

@@ -6,12 +6,12 @@
 #include <memory>
 #include <string>
 
-#include "AppCore/AppCore.h"
+#include "AppCore/Controller/AppCore.h"
 #include "AppCore/AppInterfaces.h"
-#include "AppCore/ExitStatus.h"
+#include "AppCore/Controller/ExitStatus.h"
 #include "AppCore/Meta.h"
 #include "AppCore/Paths.h"
-#include "AppCore/StartOptions.h"
+#include "AppCore/Controller/StartOptions.h"
 #include "AppCore/Types.h"
 #include "consensus/LimitDate.h"
 #include "consensus/NetAddr.h"

@@ -1,4 +1,4 @@
-#include "AppCore/AppCore.h"
+#include "AppCore/Controller/AppCore.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "AppCore/AppInterfaces.h"
-#include "AppCore/ExitStatus.h"
+#include "AppCore/Controller/ExitStatus.h"
 #include "AppCore/Paths.h"
 #include "net/Packet.h"
 #include "platform/FileLock.h"

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "AppCore/AppCore.h"
+#include "AppCore/Controller/AppCore.h"
 #include "support/TempFolder.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "AppCore/Config.h"
-#include "AppCore/HandlerCore.h"
+#include "AppCore/Controller/HandlerCore.h"
 #include "AppCore/Paths.h"
 #include "FuzzFolder.h"
 #include "net/Packet.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "AppCore/HandlerCommands.h"
+#include "AppCore/Controller/HandlerCommands.h"
 #include "facade/FacadeFixture.h"
 #include "handler/HandlerFakes.h"
 #include "wallet/WalletCore.h"

@@ -3,7 +3,7 @@
 // open wallet from none.
 #include <gtest/gtest.h>
 
-#include "AppCore/HandlerAdapters.h"
+#include "AppCore/Controller/HandlerAdapters.h"
 #include "facade/NodeFixture.h"
 
 TEST_F(NodeTest, HandlerChainAdapterChecksBlocks) {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <thread>
 
-#include "AppCore/HandlerAdapters.h"
+#include "AppCore/Controller/HandlerAdapters.h"
 #include "AppCore/Meta.h"
 #include "HandlerFakes.h"
 #include "facade/BatchBody.h"

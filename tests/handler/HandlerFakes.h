@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "AppCore/Config.h"
-#include "AppCore/ExitStatus.h"
-#include "AppCore/HandlerCore.h"
+#include "AppCore/Controller/ExitStatus.h"
+#include "AppCore/Controller/HandlerCore.h"
 #include "AppCore/PacketCodes.h"
 #include "AppCore/Paths.h"
 #include "net/Packet.h"

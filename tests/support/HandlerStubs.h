@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "AppCore/Config.h"
-#include "AppCore/HandlerCore.h"
+#include "AppCore/Controller/HandlerCore.h"
 #include "platform/MainQueue.h"
 #include "ui/BaseUI.h"
 

@@ -5,8 +5,8 @@
 #include <stdexcept>
 
 #include "AppCore/AmountText.h"
-#include "AppCore/HandlerCommands.h"
-#include "AppCore/HandlerCore.h"
+#include "AppCore/Controller/HandlerCommands.h"
+#include "AppCore/Controller/HandlerCore.h"
 #include "AppCore/PacketCodes.h"
 #include "facade/BlockChainInquiries.h"
 #include "facade/MiningPayment.h"

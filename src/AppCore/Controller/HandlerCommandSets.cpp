@@ -5,8 +5,8 @@
 #include <stdexcept>
 
 #include "AppCore/Config.h"
-#include "AppCore/HandlerCommands.h"
-#include "AppCore/HandlerCore.h"
+#include "AppCore/Controller/HandlerCommands.h"
+#include "AppCore/Controller/HandlerCore.h"
 #include "AppCore/Messages.h"
 #include "AppCore/PacketCodes.h"
 #include "facade/BlockChainInquiries.h"

@@ -1,4 +1,4 @@
-#include "AppCore/HandlerAdapters.h"
+#include "AppCore/Controller/HandlerAdapters.h"
 
 #include "chain/MainChain.h"
 #include "facade/BlockChainInquiries.h"

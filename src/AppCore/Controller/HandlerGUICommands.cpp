@@ -4,9 +4,9 @@
 #include <exception>
 
 #include "AppCore/Config.h"
-#include "AppCore/ExitStatus.h"
-#include "AppCore/HandlerCommands.h"
-#include "AppCore/HandlerCore.h"
+#include "AppCore/Controller/ExitStatus.h"
+#include "AppCore/Controller/HandlerCommands.h"
+#include "AppCore/Controller/HandlerCore.h"
 #include "ui/Tools.h"
 #include "wallet/WalletCore.h"
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <thread>
 
-#include "AppCore/AppAdapters.h"
+#include "AppCore/Controller/AppAdapters.h"
 #include "AppCore/AppInterfaces.h"
 #include "AppCore/FileLocker.h"
-#include "AppCore/HandlerAdapters.h"
+#include "AppCore/Controller/HandlerAdapters.h"
 #include "ui/ConsolePrinter.h"
 
 class TBaseUI;

@@ -1,4 +1,4 @@
-#include "AppCore/HandlerLog.h"
+#include "AppCore/Controller/HandlerLog.h"
 
 #include <utility>
 

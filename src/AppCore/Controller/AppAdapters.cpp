@@ -1,4 +1,4 @@
-#include "AppCore/AppAdapters.h"
+#include "AppCore/Controller/AppAdapters.h"
 
 #include "consensus/ConsensusCore.h"
 #include "net/NetCore.h"

@@ -1,5 +1,5 @@
 // The balance rows of the GUI and web sets: symbol, amount text, decimals.
-#include "AppCore/HandlerCommands.h"
+#include "AppCore/Controller/HandlerCommands.h"
 #include "facade/BlockChainInquiries.h"
 
 namespace {

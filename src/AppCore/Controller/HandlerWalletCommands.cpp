@@ -3,8 +3,8 @@
 #include <exception>
 #include <stdexcept>
 
-#include "AppCore/HandlerCommands.h"
-#include "AppCore/HandlerCore.h"
+#include "AppCore/Controller/HandlerCommands.h"
+#include "AppCore/Controller/HandlerCore.h"
 #include "AppCore/Meta.h"
 #include "chain/FastIndexBalances.h"
 #include "facade/BlockChainInquiries.h"

@@ -2,7 +2,7 @@
 // exchange between validators, the identity answers and the consensus frames.
 #include <exception>
 
-#include "AppCore/HandlerCore.h"
+#include "AppCore/Controller/HandlerCore.h"
 #include "AppCore/PacketCodes.h"
 #include "net/IClient.h"
 #include "net/Packet.h"

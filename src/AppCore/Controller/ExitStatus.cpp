@@ -1,4 +1,4 @@
-#include "AppCore/ExitStatus.h"
+#include "AppCore/Controller/ExitStatus.h"
 
 #include <atomic>
 

@@ -5,8 +5,8 @@
 #include <exception>
 
 #include "AppCore/Config.h"
-#include "AppCore/ExitStatus.h"
-#include "AppCore/HandlerCore.h"
+#include "AppCore/Controller/ExitStatus.h"
+#include "AppCore/Controller/HandlerCore.h"
 #include "AppCore/Meta.h"
 #include "AppCore/PacketCodes.h"
 #include "facade/BuferHeader.h"

@@ -6,7 +6,7 @@
 #include <exception>
 #include <mutex>
 
-#include "AppCore/HandlerCore.h"
+#include "AppCore/Controller/HandlerCore.h"
 #include "AppCore/PacketCodes.h"
 #include "net/IClient.h"
 #include "net/Packet.h"

@@ -1,4 +1,4 @@
-#include "AppCore/TitleWatch.h"
+#include "AppCore/Controller/TitleWatch.h"
 
 #include "platform/Pause.h"
 

@@ -11,7 +11,7 @@
 #include <shared_mutex>
 #include <stdexcept>
 
-#include "AppCore/HandlerPorts.h"
+#include "AppCore/Controller/HandlerPorts.h"
 #include "consensus/EnginePorts.h"
 
 class TNetCore;

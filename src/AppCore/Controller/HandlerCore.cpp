@@ -1,7 +1,7 @@
 // The command handler object: lifetime, console lines, shutdown, the
 // node-state and block checks, the start packet, the console dispatcher, the
 // delayed block request and the identity check.
-#include "AppCore/HandlerCore.h"
+#include "AppCore/Controller/HandlerCore.h"
 
 #include <cstdio>
 #include <exception>
@@ -9,8 +9,8 @@
 
 #include "AppCore/Config.h"
 #include "AppCore/CryptoCore/CryptoRSA.h"
-#include "AppCore/ExitStatus.h"
-#include "AppCore/HandlerCommands.h"
+#include "AppCore/Controller/ExitStatus.h"
+#include "AppCore/Controller/HandlerCommands.h"
 #include "AppCore/Messages.h"
 #include "AppCore/PacketCodes.h"
 #include "AppCore/Paths.h"

@@ -4,8 +4,8 @@
 #include <exception>
 #include <stdexcept>
 
-#include "AppCore/HandlerCommands.h"
-#include "AppCore/HandlerCore.h"
+#include "AppCore/Controller/HandlerCommands.h"
+#include "AppCore/Controller/HandlerCore.h"
 #include "AppCore/PacketCodes.h"
 #include "chain/TokensBlock.h"
 #include "facade/BlockChainInquiries.h"

@@ -2,7 +2,7 @@
 // facade, wallet core and network core.
 #pragma once
 
-#include "AppCore/HandlerPorts.h"
+#include "AppCore/Controller/HandlerPorts.h"
 
 class TBlockChainInquiries;
 class TNetCore;

@@ -1,4 +1,4 @@
-#include "AppCore/AppCore.h"
+#include "AppCore/Controller/AppCore.h"
 
 #include <cxxabi.h>
 #include <unistd.h>
@@ -12,15 +12,15 @@
 #include <mutex>
 
 #include "AppCore/Config.h"
-#include "AppCore/ExitStatus.h"
-#include "AppCore/HandlerCore.h"
+#include "AppCore/Controller/ExitStatus.h"
+#include "AppCore/Controller/HandlerCore.h"
 #include "AppCore/LogFolders.h"
 #include "AppCore/Logs.h"
 #include "AppCore/Meta.h"
 #include "AppCore/Notifyer.h"
 #include "AppCore/Paths.h"
-#include "AppCore/StartOptions.h"
-#include "AppCore/TitleWatch.h"
+#include "AppCore/Controller/StartOptions.h"
+#include "AppCore/Controller/TitleWatch.h"
 #include "AppCore/Types.h"
 #include "chain/BlockChainCore.h"
 #include "chain/StorageNotice.h"

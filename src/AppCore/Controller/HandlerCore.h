@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "AppCore/ByteIO.h"
-#include "AppCore/HandlerLog.h"
-#include "AppCore/HandlerPorts.h"
+#include "AppCore/Controller/HandlerLog.h"
+#include "AppCore/Controller/HandlerPorts.h"
 #include "AppCore/IBaseHandler.h"
 #include "AppCore/Logs.h"
 #include "AppCore/Notifyer.h"

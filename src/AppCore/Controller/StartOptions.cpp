@@ -1,0 +1,3 @@
+#include "AppCore/Controller/StartOptions.h"
+
+std::atomic<bool> RestartOnTimeout{true};

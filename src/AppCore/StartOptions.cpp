@@ -1,3 +1,0 @@
-#include "AppCore/StartOptions.h"
-
-std::atomic<bool> RestartOnTimeout{true};
