@@ -7,12 +7,10 @@
 // statement).
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "AppCore/CryptoCore/CryptoRSA.h"
 #include "AppCore/CryptoCore/RSAKeyContext.h"
 #include "BenchNode.h"
+#include "QuietConsole.h"
 #include "chain/MainBlock.h"
 #include "chain/Signing.h"
 #include "platform/Clock.h"
@@ -65,25 +63,7 @@ const TBatchSource& Source() {
     return source;
 }
 
-// Standard output to /dev/null while it lives: the check writes its
-// progress lines there.
-class QuietConsole {
-public:
-    QuietConsole() : saved_(::dup(STDOUT_FILENO)) {
-        std::fflush(stdout);
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        ::dup2(null, STDOUT_FILENO);
-        ::close(null);
-    }
-    ~QuietConsole() {
-        std::fflush(stdout);
-        ::dup2(saved_, STDOUT_FILENO);
-        ::close(saved_);
-    }
-
-private:
-    int saved_;
-};
+using bench::QuietConsole;
 
 // The batch through the facade as the download applies it, then the check
 // of the new main blocks that follows once the counts match.

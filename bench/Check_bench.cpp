@@ -1,8 +1,6 @@
 // Verification of the stored chains: 10^4 main blocks, each with the transfer
 // block it records, against the RSA checks alone (two per main block).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +10,7 @@
 #include "AppCore/CryptoCore/CryptoRSA.h"
 #include "AppCore/Paths.h"
 #include "BenchPaths.h"
+#include "QuietConsole.h"
 #include "chain/AccountChain.h"
 #include "chain/BlockChainCore.h"
 #include "chain/MainChain.h"
@@ -93,25 +92,7 @@ TCheckChains& Chains() {
     return chains;
 }
 
-// The console's progress lines go to /dev/null while it lives, so the
-// benchmark's own report stays readable.
-class QuietConsole {
-public:
-    QuietConsole() : saved_(::dup(STDOUT_FILENO)) {
-        std::fflush(stdout);
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        ::dup2(null, STDOUT_FILENO);
-        ::close(null);
-    }
-    ~QuietConsole() {
-        std::fflush(stdout);
-        ::dup2(saved_, STDOUT_FILENO);
-        ::close(saved_);
-    }
-
-private:
-    int saved_;
-};
+using bench::QuietConsole;
 
 void BM_Check_Blocks(benchmark::State& state) {
     TCheckChains& c = Chains();
