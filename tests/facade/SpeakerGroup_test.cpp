@@ -1,13 +1,16 @@
 // The initial speaker's group intake: transactions taken together give the
 // same answers, the same blocks in the same numbers, the same main-chain
-// records and files of the same sizes as taken one by one (signatures carry
-// random padding, so the files differ in them only).
+// records and the same files as taken one by one. The signatures carry
+// random padding: runs on one thread from the same test random source write
+// the same bytes; runs on many threads draw in another order, so there the
+// files are compared by their sizes.
 #include <gtest/gtest.h>
 
 #include <latch>
 #include <thread>
 #include <vector>
 
+#include "AppCore/CryptoCore/TestRandom.h"
 #include "NodeFixture.h"
 #include "chain/FaultInjection.h"
 
@@ -18,14 +21,19 @@ struct TTrx {
     TBytes bytes;
 };
 
-// The same chains apart from signatures: files of the same sizes, the same
-// blocks in every chain, the same main records, the same balances.
-void ExpectSameChains(TNode& a, TNode& b) {
-    const auto fa = a.Files(), fb = b.Files();
-    ASSERT_EQ(fa.size(), fb.size());
-    for (const auto& [name, bytes] : fa) {
-        ASSERT_TRUE(fb.count(name)) << name;
-        EXPECT_EQ(bytes.size(), fb.at(name).size()) << name;
+// The same chains: the same blocks in every chain, the same main records,
+// the same balances, and files of the same sizes, or (with ASameBytes) the
+// same files byte for byte.
+void ExpectSameChains(TNode& a, TNode& b, bool ASameBytes) {
+    if (ASameBytes) {
+        ExpectSameFiles(a, b);
+    } else {
+        const auto fa = a.Files(), fb = b.Files();
+        ASSERT_EQ(fa.size(), fb.size());
+        for (const auto& [name, bytes] : fa) {
+            ASSERT_TRUE(fb.count(name)) << name;
+            EXPECT_EQ(bytes.size(), fb.at(name).size()) << name;
+        }
     }
     for (uint8_t k = 1; k <= static_cast<uint8_t>(TTypesChain::Mined); ++k) {
         TBaseChain* ca = a.Link().ChainOf(static_cast<TTypesChain>(k));
@@ -85,21 +93,29 @@ TEST_F(NodeTest, GroupIntakeEqualsOneByOne) {
         SCOPED_TRACE(c.name);
         TempFolder folders;
         TNode one(folders.File("one")), group(folders.File("group"));
-        Bootstrap(one);
-        Bootstrap(group);
+        // Both nodes sign on this thread (a group's leader is its caller when
+        // no group runs) in the same order, from the same random sequence.
+        constexpr uint64_t kSeed = 20240601;
         std::vector<bool> wantTaken;
         std::vector<uint64_t> wantCounts;
-        one.Select();
-        for (const TTrx& t : c.trxs) {
-            uint64_t count = 0;
-            const bool taken = !c.cutByFlush && Intake(one, t.kind, t.bytes, w0, &count);
-            wantTaken.push_back(taken);
-            wantCounts.push_back(count);
+        {
+            TScopedTestRandom random(kSeed);
+            one.Select();
+            Bootstrap(one);
+            // A group cut by a failed flush leaves the node as before it.
+            for (const TTrx& t : c.trxs) {
+                uint64_t count = 0;
+                const bool taken = !c.cutByFlush && Intake(one, t.kind, t.bytes, w0, &count);
+                wantTaken.push_back(taken);
+                wantCounts.push_back(count);
+            }
         }
-        group.Select();
         std::vector<TBlockChainInquiries::TTrxRequest> requests;
         for (const TTrx& t : c.trxs) requests.push_back({t.kind, t.bytes, &w0});
         {
+            TScopedTestRandom random(kSeed);
+            group.Select();
+            Bootstrap(group);
             std::unique_ptr<FaultInjection> fault;
             if (c.cutByFlush)
                 fault = std::make_unique<FaultInjection>(group.Link().MainChain->Path(), platform::FileOp::Sync);
@@ -111,10 +127,10 @@ TEST_F(NodeTest, GroupIntakeEqualsOneByOne) {
         }
         for (TTypesChain k : {K::Accounts, K::Tokens, K::Transfers, K::Mining, K::Service, K::Mined})
             EXPECT_EQ(group.Cached(k), one.Cached(k)) << TypesChainToStr(k);
-        ExpectSameChains(one, group);
+        ExpectSameChains(one, group, true);
         if (c.cutByFlush) {
             group.Open();
-            ExpectSameChains(one, group);
+            ExpectSameChains(one, group, true);
         }
     }
 }
@@ -168,7 +184,7 @@ TEST_F(NodeTest, GroupIntakeFromManyThreadsEqualsOneByOne) {
         }
     EXPECT_EQ(group.Cached(TTypesChain::Transfers), 0u);
     EXPECT_EQ(group.Facade().GetAllCacheTrxCount(), 0);
-    ExpectSameChains(one, group);
+    ExpectSameChains(one, group, false);
     // Each new main record names one transfer block, in the order written,
     // by its number and its hash.
     const uint64_t last = group.Last(TTypesChain::Main);
@@ -185,5 +201,5 @@ TEST_F(NodeTest, GroupIntakeFromManyThreadsEqualsOneByOne) {
     }
     // After a restart the chains read back the same.
     group.Open();
-    ExpectSameChains(one, group);
+    ExpectSameChains(one, group, false);
 }

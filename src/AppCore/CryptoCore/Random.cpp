@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "AppCore/CryptoCore/RSAError.h"
+#include "AppCore/CryptoCore/TestRandom.h"
 
 namespace {
 
@@ -34,9 +35,31 @@ struct TRandomBuffer {
 
 thread_local TRandomBuffer Buffer;
 
+#ifdef TEVRO_TEST_HOOKS
+// The thread's test source while one lives (test builds only).
+thread_local TScopedTestRandom* TestSource = nullptr;
+#endif
+
 }  // namespace
 
+#ifdef TEVRO_TEST_HOOKS
+TScopedTestRandom::TScopedTestRandom(uint64_t Seed) : FState(Seed), FOuter(TestSource) { TestSource = this; }
+
+TScopedTestRandom::~TScopedTestRandom() { TestSource = FOuter; }
+
+uint32_t TScopedTestRandom::Next() {
+    // splitmix64
+    uint64_t z = (FState += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return static_cast<uint32_t>((z ^ (z >> 31)) >> 32);
+}
+#endif
+
 uint32_t RandomWord32() {
+#ifdef TEVRO_TEST_HOOKS
+    if (TestSource) return TestSource->Next();
+#endif
     uint8_t b[4];
     Buffer.Take(b, 4);
     uint32_t w = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;

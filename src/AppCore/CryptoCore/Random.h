@@ -1,7 +1,8 @@
 // The process-wide random source of key generation and of the signing
 // encoding. Every draw comes from the operating system's generator (OpenSSL
 // RAND_bytes) through a per-thread buffer; a failure of the generator raises
-// ERSA and there is no fallback.
+// ERSA and there is no fallback. Test builds can replace the source of one
+// thread for a while (TestRandom.h).
 #pragma once
 
 #include <cstdint>
