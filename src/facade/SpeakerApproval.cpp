@@ -202,7 +202,17 @@ uint64_t TBlockChainInquiries::ApproveInBatch(TTypesChain TypeChain, const TWall
             registerAll(TypeChain, rights);
             break;
         }
-        case TTypesChain::Service: registerAll(TypeChain, approve(*ServiceChain)); break;
+        case TTypesChain::Service: {
+            // The fee is written with its service, as a mining right's
+            // payment is: left in the transfer cache it would be lost by a
+            // crash, or by a later group that fails, while the service stays.
+            const auto fees = approve(*TransferChain);
+            if (!AOwnWritten) DropLastPending(*ServiceChain);
+            const auto services = approve(*ServiceChain);
+            registerAll(TTypesChain::Transfers, fees);
+            registerAll(TypeChain, services);
+            break;
+        }
         case TTypesChain::ServiceResult: registerAll(TypeChain, approve(*ServiceResultChain)); break;
         case TTypesChain::Mined: registerAll(TypeChain, approve(*MinedChain)); break;
         // Multi-signatures, voting results and commissions have no approval

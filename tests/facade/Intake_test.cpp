@@ -206,13 +206,13 @@ TEST_F(NodeTest, InitialSpeakerWritesAtOnceAndOtherNodesImportIt) {
         {"service",
          TTypesChain::Service,
          Concat(TransferRecord(Wallet(0), 1, 3, 1, kCoin), ServiceRecord(Wallet(0), 1, "s")),
-         1,
-         {{TTypesChain::Service, 1}, {TTypesChain::Main, 1}}},
+         2,
+         {{TTypesChain::Transfers, 1}, {TTypesChain::Service, 1}, {TTypesChain::Main, 2}}},
         {"mining right",
          TTypesChain::Mining,
          TransferRecord(Wallet(0), 1, 0, kRightPrice, 1),
-         3,
-         {{TTypesChain::Transfers, 2}, {TTypesChain::Mining, 1}, {TTypesChain::Main, 3}}},
+         2,
+         {{TTypesChain::Transfers, 1}, {TTypesChain::Mining, 1}, {TTypesChain::Main, 2}}},
         {"mined record",
          TTypesChain::Mined,
          MinedRecord(Wallet(0), 1),
@@ -230,8 +230,8 @@ TEST_F(NodeTest, InitialSpeakerWritesAtOnceAndOtherNodesImportIt) {
         EXPECT_EQ(count, c.registered);
         for (const auto& [k, n] : want) EXPECT_EQ(a.Last(k), n) << TypesChainToStr(k);
     }
-    // The service's fee waited in the cache and went out with the mining
-    // right's payment; the emission of the new token reached its owner.
+    // The service's fee was written with its service, nothing waits in the
+    // cache; the emission of the new token reached its owner.
     EXPECT_EQ(a.Cached(TTypesChain::Transfers), 0u);
     EXPECT_EQ(a.Balance(1, 3), 500u);
     EXPECT_EQ(a.Balance(2, kCoin), 10u);

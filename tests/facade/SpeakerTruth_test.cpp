@@ -115,6 +115,33 @@ TEST_F(SpeakerTruthTest, FailedMainSyncCutsEveryBlockOfTheIntake) {
     ExpectWholeAndImportable();
 }
 
+// A service's fee is written with its service: after a reopen (the caches
+// gone, as after a crash) both are there, each named by a main block; a fee
+// that cannot be synced refuses its service, and nothing of either stays.
+TEST_F(SpeakerTruthTest, AServicesFeeIsWrittenWithItsService) {
+    const TBytes paid = Concat(TransferRecord(Wallet(0), 1, 3, 1, kCoin), ServiceRecord(Wallet(0), 1, "s"));
+    {
+        const TState before = State();
+        const uint64_t services = a.Last(TTypesChain::Service);
+        FaultInjection fault(PathOf(TTypesChain::Transfers), FileOp::Sync);
+        EXPECT_FALSE(Intake(a, TTypesChain::Service, paid, Wallet(0)));
+        a.Open();
+        EXPECT_EQ(State(), before);
+        EXPECT_EQ(a.Last(TTypesChain::Service), services);
+    }
+    const uint64_t transfers = a.Last(TTypesChain::Transfers), services = a.Last(TTypesChain::Service);
+    const uint64_t balance = a.Balance(3, kCoin);
+    uint64_t count = 0;
+    EXPECT_TRUE(Intake(a, TTypesChain::Service, paid, Wallet(0), &count));
+    EXPECT_EQ(count, 2u);
+    a.Open();
+    EXPECT_EQ(a.Last(TTypesChain::Transfers), transfers + 1);
+    EXPECT_EQ(a.Last(TTypesChain::Service), services + 1);
+    EXPECT_EQ(a.Balance(3, kCoin), balance + 1);
+    EXPECT_EQ(a.Cached(TTypesChain::Transfers), 0u);
+    ExpectWholeAndImportable();
+}
+
 // Without a wallet whose key signs, the speaker refuses what it must write
 // at once and caches nothing; kinds that only wait are still taken.
 TEST_F(SpeakerTruthTest, NoSigningWalletRefusesAndCachesNothing) {
