@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "AppCore/ByteIO.h"
+#include "AppCore/CryptoCore/Sha256.h"
 #include "AppCore/Types.h"
 #include "chain/AccountBlock.h"
 #include "chain/ChainInfo.h"
@@ -411,7 +412,7 @@ private:
     bool SpeakerKeySigns(const TWallet& AWallet);
     bool FSignerChecked = false;
     bool FSignerSigns = false;
-    TWallet FSignerWallet;
+    TDigest FSignerKeys{};  // SHA-256 of the checked wallet's key pair
     // Whether the chain blocks no main block names were looked for (under
     // FCSWriteBlocks).
     bool FUnnamedChecked = false;

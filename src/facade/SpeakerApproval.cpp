@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "AppCore/CryptoCore/Sha256.h"
 #include "chain/AccountChain.h"
 #include "chain/MainChain.h"
 #include "chain/MinedChain.h"
@@ -76,9 +77,15 @@ bool TBlockChainInquiries::RegisterInBatch(TTypesChain TypeChain, uint64_t Block
 }
 
 bool TBlockChainInquiries::SpeakerKeySigns(const TWallet& AWallet) {
-    if (!FSignerChecked || !(FSignerWallet == AWallet)) {
+    // The wallet is known by a digest of its key pair, so no copy of its
+    // private key is kept here.
+    Sha256Stream keys;
+    keys.Update(AWallet.PubKey.View());
+    keys.Update(AWallet.PrivKey.View());
+    const TDigest digest = keys.Final();
+    if (!FSignerChecked || digest != FSignerKeys) {
         FSignerSigns = !AWallet.IsEmpty() && AWallet.KeyPairSigns();
-        FSignerWallet = AWallet;
+        FSignerKeys = digest;
         FSignerChecked = true;
     }
     return FSignerSigns;
