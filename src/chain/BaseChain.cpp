@@ -66,23 +66,29 @@ std::unique_ptr<TBaseBlock> TBaseChain::GetBlock(uint64_t Ind) {
     TBytes image;
     // All ones is -1 here: the last block.
     if (!ChainFile->TryRead(static_cast<int64_t>(Ind), image)) return nullptr;
-    const auto header = THeader::FromBytes(image);
-    if (!header) return nullptr;
-    auto block = BlockForVersion(header->VersionData);
-    if (!block || !block->SetData(image)) return nullptr;
+    return BlockOfImage(image);
+}
+
+std::unique_ptr<TBaseBlock> TBaseChain::BlockOfImage(TByteView AImage) const {
+    // The version picks the class; SetData then reads the header once.
+    const auto kind = ImageKindOf(AImage);
+    auto block = kind ? BlockForVersion(kind->Version) : nullptr;
+    if (block && !block->SetData(AImage)) block.reset();
     return block;
 }
 
 std::vector<std::unique_ptr<TBaseBlock>> TBaseChain::GetBlocks(uint64_t AFrom, uint64_t ACount) {
     std::vector<std::unique_ptr<TBaseBlock>> blocks;
-    TArrayBytes images;
-    if (!ChainFile->TryReadRange(AFrom, ACount, images)) return blocks;
-    blocks.reserve(images.size());
-    for (const TBytes& image : images) {
-        const auto header = THeader::FromBytes(image);
-        auto block = header ? BlockForVersion(header->VersionData) : nullptr;
-        if (block && !block->SetData(image)) block.reset();
-        blocks.push_back(std::move(block));
+    // The images of one read, read in place: one buffer of this thread,
+    // reused read after read.
+    thread_local TBytes images;
+    thread_local std::vector<size_t> sizes;
+    if (!ChainFile->TryReadRange(AFrom, ACount, images, sizes)) return blocks;
+    blocks.reserve(sizes.size());
+    size_t at = 0;
+    for (const size_t size : sizes) {
+        blocks.push_back(BlockOfImage(TByteView(images).subspan(at, size)));
+        at += size;
     }
     return blocks;
 }

@@ -159,6 +159,9 @@ protected:
     // A new empty block object of the kind's class for a version, or null for
     // a version the kind does not know (such images are never approved).
     virtual std::unique_ptr<TBaseBlock> BlockForVersion(uint8_t AVersion) const = 0;
+    // The block read from a whole image of this chain; null when the image
+    // is of a version the kind does not know or does not read.
+    std::unique_ptr<TBaseBlock> BlockOfImage(TByteView AImage) const;
     // The fast index of a kind (nothing by default), kept in memory:
     // Feeds the fast index from the image just appended (the chain's last
     // block). It takes the block whole or not at all: false, or a throw,

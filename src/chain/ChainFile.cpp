@@ -13,8 +13,10 @@
 namespace {
 
 // Appended images gather in memory up to this many bytes before they are
-// written to the file in one call.
-constexpr size_t kBufferLimit = size_t{1} << 20;
+// written to the file in one call. The buffer takes this room once and keeps
+// it: a smaller buffer that stays put costs less than one that keeps growing
+// into fresh memory.
+constexpr size_t kBufferLimit = size_t{1} << 16;
 // Offsets in the index are signed 32-bit.
 constexpr uint64_t kMaxDataSize = static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
 constexpr uint64_t kCheckedSizeLimit = 209715199;
@@ -198,9 +200,10 @@ bool TChainFile::TryRead(int64_t from, TBytes& Data) {
     }
 }
 
-bool TChainFile::TryReadRange(uint64_t AFrom, uint64_t ACount, TArrayBytes& AData) {
+bool TChainFile::TryReadRange(uint64_t AFrom, uint64_t ACount, TBytes& AData, std::vector<size_t>& ASizes) {
     std::lock_guard lock(criticalSection);
     AData.clear();
+    ASizes.clear();
     try {
         std::vector<TIndexData> recs;
         TIndexData rec;
@@ -213,30 +216,29 @@ bool TChainFile::TryReadRange(uint64_t AFrom, uint64_t ACount, TArrayBytes& ADat
             backToBack = recs[k].StartByte >= 0 &&
                          static_cast<uint64_t>(recs[k].StartByte) ==
                              static_cast<uint64_t>(recs[k - 1].StartByte) + recs[k - 1].Size;
-        if (!backToBack) {
-            for (const TIndexData& r : recs) ReadData(r, AData.emplace_back());
+        ASizes.reserve(recs.size());
+        if (backToBack) {
+            TIndexData span = recs.front();
+            span.Size = static_cast<uint64_t>(recs.back().StartByte) + recs.back().Size -
+                        static_cast<uint64_t>(span.StartByte);
+            ReadData(span, AData);
+            for (const TIndexData& r : recs) ASizes.push_back(static_cast<size_t>(r.Size));
             return true;
         }
-        TIndexData span = recs.front();
-        span.Size = static_cast<uint64_t>(recs.back().StartByte) + recs.back().Size - static_cast<uint64_t>(span.StartByte);
-        TBytes all;
-        ReadData(span, all);
-        AData.reserve(recs.size());
-        size_t at = 0;
         for (const TIndexData& r : recs) {
-            AData.emplace_back(all.begin() + static_cast<std::ptrdiff_t>(at),
-                               all.begin() + static_cast<std::ptrdiff_t>(at + r.Size));
-            at += static_cast<size_t>(r.Size);
+            ReadData(r, AData, AData.size());
+            ASizes.push_back(static_cast<size_t>(r.Size));
         }
         return true;
     } catch (const std::exception& e) {
         AData.clear();
+        ASizes.clear();
         BlockChainLogs.DoError(Label("TryReadRange"), e.what());
         return false;
     }
 }
 
-void TChainFile::ReadData(const TIndexData& rec, TBytes& Data) {
+void TChainFile::ReadData(const TIndexData& rec, TBytes& AData, size_t AAt) {
     try {
         const auto start = static_cast<uint64_t>(rec.StartByte);
         if (rec.StartByte < 0 || start > FDataSize || rec.Size > FDataSize - start)
@@ -244,12 +246,12 @@ void TChainFile::ReadData(const TIndexData& rec, TBytes& Data) {
                                      std::to_string(rec.StartByte) + " lies outside the data file of " +
                                      std::to_string(FDataSize) + " bytes");
         const auto n = static_cast<size_t>(rec.Size);
-        Data.resize(n);
-        if (start < FWritten) FChainFile.ReadAt(start, Data.data(), static_cast<size_t>(std::min<uint64_t>(n, FWritten - start)));
+        AData.resize(AAt + n);
+        uint8_t* const out = AData.data() + AAt;
+        if (start < FWritten) FChainFile.ReadAt(start, out, static_cast<size_t>(std::min<uint64_t>(n, FWritten - start)));
         if (n > 0 && start + n > FWritten) {
             const uint64_t from = std::max(start, FWritten);
-            std::memcpy(Data.data() + (from - start), FBuffer.data() + (from - FWritten),
-                        static_cast<size_t>(start + n - from));
+            std::memcpy(out + (from - start), FBuffer.data() + (from - FWritten), static_cast<size_t>(start + n - from));
         }
     } catch (const std::exception& e) {
         BlockChainLogs.DoError(Label("ReadData"), e.what());
@@ -265,6 +267,7 @@ bool TChainFile::TryWrite(TByteView Data, const THeader& AHeader) {
             throw std::runtime_error("an image of " + std::to_string(Data.size()) + " bytes at byte " +
                                      std::to_string(start) + " would end past byte 2147483647 of " + FPath);
         if (!FBuffer.empty() && FBuffer.size() + Data.size() > kBufferLimit) WriteBuffer();
+        if (FBuffer.capacity() < kBufferLimit) FBuffer.reserve(kBufferLimit);
         if (!Data.empty()) FBuffer.insert(FBuffer.end(), Data.begin(), Data.end());
         FDataSize += Data.size();
         try {

@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "chain/ChainTypes.h"
 #include "chain/IndexFile.h"
@@ -50,11 +51,11 @@ public:
     // Image `from` (-1: the last one) into Data; false with Data empty, and a
     // logged error, when there is no such image or it cannot be read.
     bool TryRead(int64_t from, TBytes& Data);
-    // Images AFrom to AFrom + ACount - 1, as many of them as exist, into
-    // AData, back-to-back images read with one file read (for scans of the
-    // whole chain); false with AData empty, and a logged error, when one
-    // cannot be read.
-    bool TryReadRange(uint64_t AFrom, uint64_t ACount, TArrayBytes& AData);
+    // Images AFrom to AFrom + ACount - 1, as many of them as exist, one after
+    // another into AData with the length of each in ASizes; back-to-back
+    // images are read with one file read (for scans of the whole chain).
+    // False with both empty, and a logged error, when one cannot be read.
+    bool TryReadRange(uint64_t AFrom, uint64_t ACount, TBytes& AData, std::vector<size_t>& ASizes);
     // Appends one image with its index record (kind and version from AHeader)
     // to the batch. False, with nothing stored, when the image would end past
     // byte 2147483647 of the data file or cannot be buffered.
@@ -103,8 +104,9 @@ private:
     void Open(TByteView Data);
     // Brings the index level with the data file (see the constructor).
     void Repair(TByteView Data, bool fresh);
-    // Copies image `rec` into Data; throws when it lies outside the file.
-    void ReadData(const TIndexData& rec, TBytes& Data);
+    // Copies image `rec` into Data from byte AAt on (Data is resized to end
+    // with it); throws when it lies outside the file.
+    void ReadData(const TIndexData& rec, TBytes& Data, size_t AAt = 0);
     // Writes the buffer to the file (not yet to the disk).
     void WriteBuffer();
     void UndoPending();

@@ -71,6 +71,18 @@ struct THeader {
     bool operator==(const THeader&) const = default;
 };
 
+// The kind and version of the image that starts `b`, read from their bytes
+// of its header (after the 8-byte number) without taking the whole header;
+// nothing when `b` is shorter than a header.
+struct TImageKind {
+    TTypesChain Kind = TTypesChain::Main;
+    uint8_t Version = 0;
+};
+inline std::optional<TImageKind> ImageKindOf(TByteView b) {
+    if (b.size() < THeader::Size) return std::nullopt;
+    return TImageKind{static_cast<TTypesChain>(b[8]), b[9]};
+}
+
 // The 122 header bytes followed by `b`: how every image is put together.
 TBytes operator+(const THeader& h, TByteView b);
 // `b` followed by the 122 header bytes.

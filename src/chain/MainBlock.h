@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "chain/KindBlock.h"
 #include "chain/TrxRecord.h"
@@ -46,3 +47,11 @@ protected:
 // A main block of version 1: its header carries a signature made once over a
 // range of blocks.
 using TMainBlockV1 = TLaterBlock<TMainBlockV0, 1>;
+
+// The main record of a block of the main kind: the record a main block object
+// holds, else read from the block's record bytes; nothing when they do not
+// read as one.
+inline std::optional<TMainTrxV0> MainRecordOf(const TBaseBlock& ABlock) {
+    if (const auto* main = dynamic_cast<const TMainBlockV0*>(&ABlock)) return main->Trx;
+    return TMainTrxV0::FromBytes(ABlock.GetDataWithoutHeader());
+}

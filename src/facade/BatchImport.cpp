@@ -46,7 +46,7 @@ std::vector<TChainPair> ReadEntries(TByteView ABody) {
 // The main record of AMain names AChain: kind, low 32 bits of the number and
 // hash.
 bool NamesBlock(const TBaseBlock& AMain, const TBaseBlock& AChain) {
-    const auto trx = TMainTrxV0::FromBytes(AMain.GetDataWithoutHeader());
+    const auto trx = MainRecordOf(AMain);
     return trx && trx->MainInfo.IDChain == static_cast<uint8_t>(AChain.Header.TypeBlock) &&
            static_cast<uint32_t>(trx->MainInfo.IDBlock) == static_cast<uint32_t>(AChain.Header.IDBlock) &&
            trx->MainInfo.HashBlock == AChain.Header.CurrentHash;

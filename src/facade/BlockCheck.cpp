@@ -23,28 +23,36 @@ std::string NumbersReason(TTypesChain kind, uint64_t last, uint64_t n) {
     return "TypeChain: " + KindText(kind) + " LastIDBlock: " + UInt64Text(last) + " IDBlock: " + UInt64Text(n);
 }
 
-THash ChainedHash(const THash& APreviousHash, const TBaseBlock& ABlock) {
-    const TBytes record = ABlock.GetDataWithoutHeader();
-    ByteWriter w(THash::Size + record.size());
-    w.Put(APreviousHash);
-    w.PutBytes(record);
-    return Sha256Hash(w.Bytes());
+// The hash of a block's image AImage over APreviousHash: its record is the
+// image after the header.
+THash ChainedHash(const THash& APreviousHash, TByteView AImage) {
+    THash h;
+    h.data = Sha256Digest(APreviousHash.View(), AImage.subspan(THeader::Size));
+    return h;
 }
 
-// The signature tests of a new block numbered 3 or more.
-bool CheckSignature(const TBaseBlock& ABlock, const TParsedKey& APublicKey, const THash& APreviousHash,
-                    TStatementMemo* AStatements) {
+// The image of ABlock, made in one buffer of this thread, reused block after
+// block (valid until the next call on this thread).
+TByteView ImageOf(const TBaseBlock& ABlock) {
+    thread_local TBytes image;
+    ABlock.GetDataInto(image);
+    return image;
+}
+
+// The signature tests of a new block numbered 3 or more; AImage is its image.
+bool CheckSignature(const TBaseBlock& ABlock, TByteView AImage, const TParsedKey& APublicKey,
+                    const THash& APreviousHash, TStatementMemo* AStatements) {
     const THeader& h = ABlock.Header;
     if (h.VersionData == 1 && (h.TypeBlock == TTypesChain::Main || h.TypeBlock == TTypesChain::Transfers))
         return StatementCovers(
             AStatements ? AStatements->Open(APublicKey, h.Sign) : OpenRangeStatement(APublicKey, h.Sign), h.WitnessID,
             h.TypeBlock, h.IDBlock);
     if (h.VersionData != 0) return false;
-    return !APublicKey.IsEmpty() && DigestOpens(APublicKey, ChainedHash(APreviousHash, ABlock), h.Sign);
+    return !APublicKey.IsEmpty() && DigestOpens(APublicKey, ChainedHash(APreviousHash, AImage), h.Sign);
 }
 
 std::string WitnessReason(const TLinkChain& ALinkChain, TBlockChecks& AChecks, const TBaseBlock& ABlock,
-                          const THash& APreviousHash) {
+                          TByteView AImage, const THash& APreviousHash) {
     const THeader& h = ABlock.Header;
     // Account 0, the genesis account, has no key: a wallet signs under it
     // until it has an account of its own.
@@ -55,14 +63,14 @@ std::string WitnessReason(const TLinkChain& ALinkChain, TBlockChecks& AChecks, c
         return refused(" WitnessID: " + UInt64Text(h.WitnessID) + " has no account");
     const TParsedKey* key = AChecks.Keys.Parsed(h.WitnessID);
     if (!key) return refused(" WitnessID: " + UInt64Text(h.WitnessID) + " has no key");
-    if (!CheckSignature(ABlock, *key, APreviousHash, &AChecks.Statements)) return refused(" Bad Sign");
+    if (!CheckSignature(ABlock, AImage, *key, APreviousHash, &AChecks.Statements)) return refused(" Bad Sign");
     if (h.TypeBlock == TTypesChain::Main && h.VersionData == 1) {
-        const auto trx = TMainTrxV0::FromBytes(ABlock.GetDataWithoutHeader());
+        const auto trx = MainRecordOf(ABlock);
         if (!trx || !PayloadOpens(*key, trx->MainInfo, trx->OwnerSign)) return refused(" Bad OwnerSign");
     }
     // The test the chain check makes of this block passed: a version-1 block
     // by its statement alone, a version-0 block over its predecessor's hash.
-    AChecks.SetSignedDigest(SignatureTestDigest(ABlock, key->Bytes(), h.VersionData == 0 ? &APreviousHash : nullptr));
+    AChecks.SetSignedDigest(SignatureTestDigest(AImage, key->Bytes(), h.VersionData == 0 ? &APreviousHash : nullptr));
     return {};
 }
 
@@ -75,7 +83,7 @@ bool Check(const TLinkChain& ALinkChain, TBlockChecks& AChecks, const TBaseBlock
 
     // Past its first blocks, every main block names a block of another chain.
     if (kind == TTypesChain::Main && last >= 2 && h.VersionData <= 1) {
-        const auto trx = TMainTrxV0::FromBytes(ABlock.GetDataWithoutHeader());
+        const auto trx = MainRecordOf(ABlock);
         if (!trx || trx->MainInfo.IDChain == 0 || trx->MainInfo.IDBlock == 0) {
             AReason = NumbersReason(kind, last, n);
             return false;
@@ -94,12 +102,14 @@ bool Check(const TLinkChain& ALinkChain, TBlockChecks& AChecks, const TBaseBlock
             if (!previous) throw std::runtime_error("the previous block " + UInt64Text(last) + " cannot be read");
             previousHash = previous->Header.CurrentHash;
         }
-        if (h.VersionData == 1 && ChainedHash(previousHash, ABlock) != h.CurrentHash) {
+        // The image is made once for the hash, the signature and its digest.
+        const TByteView image = ImageOf(ABlock);
+        if (h.VersionData == 1 && ChainedHash(previousHash, image) != h.CurrentHash) {
             AReason = "Header: " + h.LogText() + " Bad CurrentHash";
             return false;
         }
         if (n <= 2) return true;
-        AReason = WitnessReason(ALinkChain, AChecks, ABlock, previousHash);
+        AReason = WitnessReason(ALinkChain, AChecks, ABlock, image, previousHash);
         return AReason.empty();
     }
     // A block the chain holds (or claims to): it must be the stored one.
@@ -142,7 +152,7 @@ bool fnCheckBlock(const TLinkChain& ALinkChain, const TBaseBlock& ABlock, std::s
 bool CheckMainBlockData(const TBaseBlock& ABlock, const TParsedKey& APublicKey, const THash& APreviousHash,
                         TStatementMemo* AStatements) {
     try {
-        return CheckSignature(ABlock, APublicKey, APreviousHash, AStatements);
+        return CheckSignature(ABlock, ImageOf(ABlock), APublicKey, APreviousHash, AStatements);
     } catch (const std::exception&) {
         return false;
     }

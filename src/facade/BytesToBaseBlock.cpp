@@ -44,10 +44,11 @@ constexpr TBlockClass kClasses[] = {
 }  // namespace
 
 std::unique_ptr<TBaseBlock> BytesToBaseBlock(TByteView AData) {
-    const auto header = THeader::FromBytes(AData);
-    if (!header) return nullptr;
+    // The kind and version pick the class; SetData then reads the header once.
+    const auto kind = ImageKindOf(AData);
+    if (!kind) return nullptr;
     for (const TBlockClass& c : kClasses) {
-        if (c.Kind != header->TypeBlock || c.Version != header->VersionData) continue;
+        if (c.Kind != kind->Kind || c.Version != kind->Version) continue;
         std::unique_ptr<TBaseBlock> block = c.New();
         if (!block->SetData(AData)) return nullptr;
         return block;

@@ -1,7 +1,6 @@
 #include "facade/CheckText.h"
 
 #include <cmath>
-#include <cstdio>
 #include <exception>
 
 #include "AppCore/Logs.h"
@@ -29,6 +28,19 @@ size_t EscapeAfter(std::string& AText, const std::string& ALabel, const std::str
     return at + ALabel.size() + safe.size();
 }
 
+// AValue in decimal, padded with leading zeros to AWidth digits (printf's
+// "%0<AWidth>llu").
+void AppendDecimal(std::string& AText, unsigned long long AValue, size_t AWidth) {
+    char digits[20];
+    size_t n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + AValue % 10);
+        AValue /= 10;
+    } while (AValue != 0);
+    if (n < AWidth) AText.append(AWidth - n, '0');
+    while (n > 0) AText += digits[--n];
+}
+
 template <class TBlock>
 const TBlock* As(const TBaseBlock& ABlock) {
     return dynamic_cast<const TBlock*>(&ABlock);
@@ -44,12 +56,24 @@ std::string CheckProgressLine(uint64_t AIndex, uint64_t AEnd) {
     const bool done = AIndex >= AEnd;
     const double scaled = done ? static_cast<double>(percent) : static_cast<double>(percent) * 100.0;
     const auto units = static_cast<unsigned long long>(std::nearbyint(scaled));
-    const auto i = static_cast<unsigned long long>(AIndex), n = static_cast<unsigned long long>(AEnd);
-    char text[96];
-    const int len = done ? std::snprintf(text, sizeof text, "CheckBlocks: %04llu/%04llu %llu%%  \n", i, n, units)
-                         : std::snprintf(text, sizeof text, "CheckBlocks: %04llu/%04llu %llu.%02llu%%  \r", i, n,
-                                         units / 100, units % 100);
-    return std::string(text, static_cast<size_t>(len));
+    // Composed by hand: the check writes one line per block, and printf's
+    // format parsing costs more than the rest of the line.
+    std::string text = "CheckBlocks: ";
+    text.reserve(64);
+    AppendDecimal(text, AIndex, 4);
+    text += '/';
+    AppendDecimal(text, AEnd, 4);
+    text += ' ';
+    if (done) {
+        AppendDecimal(text, units, 1);
+        text += "%  \n";
+    } else {
+        AppendDecimal(text, units / 100, 1);
+        text += '.';
+        AppendDecimal(text, units % 100, 2);
+        text += "%  \r";
+    }
+    return text;
 }
 
 std::string BlockLogString(const TBaseBlock& ABlock) {

@@ -13,13 +13,21 @@ class TDigest64 {
 public:
     void Add(TByteView ABytes) {
         size_t i = 0;
-        // Whole rounds of the four lanes first: four independent steps.
-        if (FNext == 0)
-            for (; i + 32 <= ABytes.size(); i += 32) {
-                uint64_t w[4];
-                std::memcpy(w, ABytes.data() + i, 32);
-                for (int k = 0; k < 4; ++k) FLanes[k] = Turn(FLanes[k], w[k]);
+        // Whole rounds of the four lanes first: four independent steps, the
+        // lanes held in registers.
+        if (FNext == 0) {
+            uint64_t a = FLanes[0], b = FLanes[1], c = FLanes[2], d = FLanes[3];
+            for (const uint8_t* p = ABytes.data(); i + 32 <= ABytes.size(); i += 32) {
+                a = Turn(a, Word(p + i));
+                b = Turn(b, Word(p + i + 8));
+                c = Turn(c, Word(p + i + 16));
+                d = Turn(d, Word(p + i + 24));
             }
+            FLanes[0] = a;
+            FLanes[1] = b;
+            FLanes[2] = c;
+            FLanes[3] = d;
+        }
         for (; i + 8 <= ABytes.size(); i += 8) {
             uint64_t w;
             std::memcpy(&w, ABytes.data() + i, 8);
@@ -37,6 +45,11 @@ public:
 
 private:
     static constexpr uint64_t kOdd = 0x9E3779B97F4A7C15ull;
+    static uint64_t Word(const uint8_t* p) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        return w;
+    }
     static uint64_t Rotl(uint64_t x, int r) { return (x << r) | (x >> (64 - r)); }
     static uint64_t Fold(uint64_t x) {
         x ^= x >> 30;
@@ -59,10 +72,23 @@ private:
 uint64_t SignatureTestDigest(const TBaseBlock& ABlock, const TPublicKey& AKey, const THash* APreviousHash) {
     thread_local TBytes image;
     ABlock.GetDataInto(image);
+    return SignatureTestDigest(TByteView(image), AKey, APreviousHash);
+}
+
+uint64_t SignatureTestDigest(TByteView AImage, const TPublicKey& AKey, const THash* APreviousHash) {
+    // The image, the key and the previous hash as one run (the image's
+    // length follows from its kind, the key's is fixed), so that the lanes
+    // take it in whole rounds; made in one buffer of this thread.
+    thread_local TBytes run;
+    run.assign(AImage.begin(), AImage.end());
+    const TByteView key = AKey.View();
+    run.insert(run.end(), key.begin(), key.end());
+    if (APreviousHash) {
+        const TByteView previous = APreviousHash->View();
+        run.insert(run.end(), previous.begin(), previous.end());
+    }
     TDigest64 d;
-    d.Add(image);
-    d.Add(AKey.View());
-    if (APreviousHash) d.Add(APreviousHash->View());
+    d.Add(run);
     return d.Value();
 }
 

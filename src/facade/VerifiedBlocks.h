@@ -24,6 +24,8 @@
 // The digest of a signature test of ABlock under AKey; APreviousHash is the
 // hash it was signed over, null for a block whose test does not use one.
 uint64_t SignatureTestDigest(const TBaseBlock& ABlock, const TPublicKey& AKey, const THash* APreviousHash);
+// The same of the block whose image is AImage.
+uint64_t SignatureTestDigest(TByteView AImage, const TPublicKey& AKey, const THash* APreviousHash);
 
 class TVerifiedBlocks {
 public:

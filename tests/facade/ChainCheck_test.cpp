@@ -7,6 +7,7 @@
 #include "NodeFixture.h"
 #include "chain/CommissionChain.h"
 #include "chain/MultiSignChain.h"
+#include "facade/CheckText.h"
 
 namespace {
 
@@ -204,6 +205,28 @@ TEST_F(ChainCheckTest, TheProgressLineOverwritesItselfUntilTheLastBlock) {
               "CheckBlocks: 0002/0003 66.67%  \r"
               "CheckBlocks: 0003/0003 100%  \n"
               "CheckBlocks: 0003/0003 100%  \n");
+}
+
+// The line's numbers: zero-padded to four digits and wider when they need
+// it, the percent in hundredths rounded as printf's "%.2f" rounds the float.
+TEST(CheckProgressLineTest, NumbersArePaddedAndThePercentRounded) {
+    const struct {
+        uint64_t Index, End;
+        const char* Line;
+    } cases[] = {
+        {0, 3, "CheckBlocks: 0000/0003 0.00%  \r"},
+        {1, 3, "CheckBlocks: 0001/0003 33.33%  \r"},
+        {1, 16, "CheckBlocks: 0001/0016 6.25%  \r"},
+        {1, 200, "CheckBlocks: 0001/0200 0.50%  \r"},
+        {12345, 99999, "CheckBlocks: 12345/99999 12.35%  \r"},
+        {9999, 10000, "CheckBlocks: 9999/10000 99.99%  \r"},
+        {18446744073709551614ull, 18446744073709551615ull,
+         "CheckBlocks: 18446744073709551614/18446744073709551615 100.00%  \r"},
+        {10000, 10000, "CheckBlocks: 10000/10000 100%  \n"},
+        {7, 5, "CheckBlocks: 0007/0005 140%  \n"},
+        {0, 0, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CheckProgressLine(c.Index, c.End), c.Line) << c.Index << "/" << c.End;
 }
 
 TEST_F(ChainCheckTest, AStopRequestEndsTheCheckAtOnceAsPassed) {

@@ -32,25 +32,29 @@ struct TThreadCtxOwner {
 };
 thread_local TThreadCtxOwner ThreadCtxOwner;
 
-TDigest Digest(EVP_MD_CTX* ctx, TByteView data) {
+TDigest Digest(EVP_MD_CTX* ctx, TByteView first, TByteView second) {
     TDigest d{};
     unsigned int len = 0;
     if (!ctx || EVP_DigestInit_ex2(ctx, Sha256Method(), nullptr) != 1 ||
-        EVP_DigestUpdate(ctx, data.data(), data.size()) != 1 || EVP_DigestFinal_ex(ctx, d.data(), &len) != 1)
+        EVP_DigestUpdate(ctx, first.data(), first.size()) != 1 ||
+        (!second.empty() && EVP_DigestUpdate(ctx, second.data(), second.size()) != 1) ||
+        EVP_DigestFinal_ex(ctx, d.data(), &len) != 1)
         throw std::runtime_error("SHA-256");
     return d;
 }
 
 }  // namespace
 
-TDigest Sha256Digest(TByteView data) {
+TDigest Sha256Digest(TByteView data) { return Sha256Digest(data, TByteView{}); }
+
+TDigest Sha256Digest(TByteView first, TByteView second) {
     if (!ThreadCtx && !ThreadCtxGone) {
         (void)&ThreadCtxOwner;  // constructs the owner, which frees the context at the thread's end
         ThreadCtx = EVP_MD_CTX_new();
     }
-    if (ThreadCtx) return Digest(ThreadCtx, data);
+    if (ThreadCtx) return Digest(ThreadCtx, first, second);
     const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> own(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    return Digest(own.get(), data);
+    return Digest(own.get(), first, second);
 }
 
 TDigest HmacSha256(TByteView key, TByteView data) {

@@ -10,6 +10,8 @@
 using TDigest = std::array<uint8_t, 32>;
 
 TDigest Sha256Digest(TByteView data);
+// The digest of `first` followed by `second`, without joining them.
+TDigest Sha256Digest(TByteView first, TByteView second);
 inline TDigest Sha256Digest(std::string_view text) {
     return Sha256Digest(TByteView(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
