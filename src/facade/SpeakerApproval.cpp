@@ -78,11 +78,9 @@ bool TBlockChainInquiries::RegisterInBatch(TTypesChain TypeChain, uint64_t Block
 
 bool TBlockChainInquiries::SpeakerKeySigns(const TWallet& AWallet) {
     // The wallet is known by a digest of its key pair, so no copy of its
-    // private key is kept here.
-    Sha256Stream keys;
-    keys.Update(AWallet.PubKey.View());
-    keys.Update(AWallet.PrivKey.View());
-    const TDigest digest = keys.Final();
+    // private key is kept here; the digest reuses this thread's context, as
+    // it is taken for every transaction.
+    const TDigest digest = Sha256Digest(AWallet.PubKey.View(), AWallet.PrivKey.View());
     if (!FSignerChecked || digest != FSignerKeys) {
         FSignerSigns = !AWallet.IsEmpty() && AWallet.KeyPairSigns();
         FSignerKeys = digest;
