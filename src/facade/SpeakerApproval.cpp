@@ -198,24 +198,19 @@ uint64_t TBlockChainInquiries::ApproveInBatch(TTypesChain TypeChain, const TWall
             break;
         }
         case TTypesChain::Transfers: registerAll(TypeChain, approve(*TransferChain)); break;
-        case TTypesChain::Mining: {
-            const auto payments = approve(*TransferChain);
-            // A right whose payment was not written is not taken either.
-            if (!AOwnWritten) DropLastPending(*MiningChain);
-            const auto rights = approve(*MiningChain);
-            registerAll(TTypesChain::Transfers, payments);
-            registerAll(TypeChain, rights);
-            break;
-        }
+        case TTypesChain::Mining:
         case TTypesChain::Service: {
-            // The fee is written with its service, as a mining right's
-            // payment is: left in the transfer cache it would be lost by a
-            // crash, or by a later group that fails, while the service stays.
-            const auto fees = approve(*TransferChain);
-            if (!AOwnWritten) DropLastPending(*ServiceChain);
-            const auto services = approve(*ServiceChain);
-            registerAll(TTypesChain::Transfers, fees);
-            registerAll(TypeChain, services);
+            // A mining right and a service are written with the transfer
+            // that pays for them: a service's fee left in the transfer cache
+            // would be lost by a crash, or by a later group that fails, while
+            // the service stays. A record whose payment was not written is
+            // not taken either.
+            TBaseChain& records = *FLinkChain.ChainOf(TypeChain);
+            const auto payments = approve(*TransferChain);
+            if (!AOwnWritten) DropLastPending(records);
+            const auto written = approve(records);
+            registerAll(TTypesChain::Transfers, payments);
+            registerAll(TypeChain, written);
             break;
         }
         case TTypesChain::ServiceResult: registerAll(TypeChain, approve(*ServiceResultChain)); break;
