@@ -33,24 +33,35 @@ uint64_t ParseUInt64(const std::string& AText) {
     return v;
 }
 
-void RequireSigned(const TSignedHash& ASign) {
-    if (ASign.IsEmpty()) throw std::runtime_error("the record could not be signed with the wallet's key");
+// Signs the record with the wallet; throws when it could not be signed.
+template <class TTrx>
+void SignOrThrow(TTrx& ATrx, const TWallet& AWallet) {
+    ATrx.SignTrx(AWallet);
+    if (ATrx.OwnerSign.IsEmpty()) throw std::runtime_error("the record could not be signed with the wallet's key");
+}
+
+// What ABuild gives; a failure is logged under AWhere and gives an empty
+// result.
+template <class F>
+auto BuiltOrEmpty(const char* AWhere, F&& ABuild) -> decltype(ABuild()) {
+    try {
+        return ABuild();
+    } catch (const std::exception& e) {
+        BlockChainLogs.DoError(AWhere, std::string("ERROR: ") + e.what());
+        return {};
+    }
 }
 
 }  // namespace
 
 TBytes TBlockChainInquiries::CreateTrxNewWallet(const TWallet& Wallet) {
-    try {
+    return BuiltOrEmpty("TBlockChainInquiries.CreateTrxNewWallet", [&] {
         TAccountTrxV0 trx;
         trx.AccountInfo.PublicKey = Wallet.PubKey;
         trx.AccountInfo.Address = Wallet.GetAddress();
-        trx.SignTrx(Wallet);
-        RequireSigned(trx.OwnerSign);
+        SignOrThrow(trx, Wallet);
         return trx.ToBytes();
-    } catch (const std::exception& e) {
-        BlockChainLogs.DoError("TBlockChainInquiries.CreateTrxNewWallet", std::string("ERROR: ") + e.what());
-        return {};
-    }
+    });
 }
 
 TBytes TBlockChainInquiries::CreateTrxNewToken(const std::string& ASymbol, const std::string& AName,
@@ -62,7 +73,7 @@ TBytes TBlockChainInquiries::CreateTrxNewToken(const std::string& ASymbol, const
 TBytes TBlockChainInquiries::CreateTrxNewToken(const std::string& ASymbol, const std::string& AName,
                                                const std::string& ADecimals, const std::string& AVolume,
                                                TToken AToken, const TWallet& AWallet, uint64_t AOwner) {
-    try {
+    return BuiltOrEmpty("TBlockChainInquiries.CreateTrxNewToken", [&]() -> TBytes {
         const uint64_t decimals = ParseUInt64(ADecimals);
         if (decimals > 8) return {};
         const uint64_t volume = ParseUInt64(AVolume + std::string(static_cast<size_t>(decimals), '0'));
@@ -77,18 +88,14 @@ TBytes TBlockChainInquiries::CreateTrxNewToken(const std::string& ASymbol, const
         trx.TokensInfo.Volume = volume;
         trx.TokensInfo.TokenType = AToken;
         trx.TokensInfo.UnixTime = platform::UnixSecondsNow();
-        trx.SignTrx(AWallet);
-        RequireSigned(trx.OwnerSign);
+        SignOrThrow(trx, AWallet);
         return trx.ToBytes();
-    } catch (const std::exception& e) {
-        BlockChainLogs.DoError("TBlockChainInquiries.CreateTrxNewToken", std::string("ERROR: ") + e.what());
-        return {};
-    }
+    });
 }
 
 TBytes TBlockChainInquiries::CreateTrxNewTransfer(std::string& OwnerSign, const std::string& ASymbol, uint64_t AIDTo,
                                                   uint64_t AAmount, const TWallet& AWallet, bool IsForce) {
-    try {
+    return BuiltOrEmpty("TBlockChainInquiries.CreateTrxNewTransfer", [&]() -> TBytes {
         if (!IsForce && (AAmount == 0 || AIDTo == UINT64_MAX)) return {};
         TTransferTrxV0 trx;
         trx.TransferInfo.DateTimeUnix = platform::UnixSecondsNow();
@@ -96,14 +103,10 @@ TBytes TBlockChainInquiries::CreateTrxNewTransfer(std::string& OwnerSign, const 
         trx.TransferInfo.DirectTo = AIDTo;
         trx.TransferInfo.Amount = AAmount;
         trx.TransferInfo.TokenID = TryGetTokenID(TSymbol::FromString(ASymbol));
-        trx.SignTrx(AWallet);
-        RequireSigned(trx.OwnerSign);
+        SignOrThrow(trx, AWallet);
         OwnerSign = trx.OwnerSign.ToString();
         return trx.ToBytes();
-    } catch (const std::exception& e) {
-        BlockChainLogs.DoError("TBlockChainInquiries.CreateTrxNewTransfer", std::string("ERROR: ") + e.what());
-        return {};
-    }
+    });
 }
 
 TBytes TBlockChainInquiries::CreateNewService(const std::string& AName, const TWallet& AWallet) {
@@ -112,34 +115,26 @@ TBytes TBlockChainInquiries::CreateNewService(const std::string& AName, const TW
 
 TBytes TBlockChainInquiries::CreateNewService(const std::string& AName, const TWallet& AWallet, uint64_t AOwner) {
     if (AName.empty() || ServiceChain->GetIDService(AName) != 0) return {};
-    try {
+    return BuiltOrEmpty("TBlockChainInquiries.CreateNewService", [&] {
         TServiceV0 trx;
         trx.ServiceInfo.Owner = AOwner;
         trx.ServiceInfo.Name = TName::FromString(AName);
         trx.ServiceInfo.UnixTime = platform::UnixSecondsNow();
-        trx.SignTrx(AWallet);
-        RequireSigned(trx.OwnerSign);
+        SignOrThrow(trx, AWallet);
         return trx.ToBytes();
-    } catch (const std::exception& e) {
-        BlockChainLogs.DoError("TBlockChainInquiries.CreateNewService", std::string("ERROR: ") + e.what());
-        return {};
-    }
+    });
 }
 
 TServiceResultV0 TBlockChainInquiries::SetServiceData(uint64_t ID, const TSRData& Data, const TWallet& AWallet) {
     if (ServiceChain->GetServiceName(ID).IsEmpty()) return {};
-    try {
+    return BuiltOrEmpty("TBlockChainInquiries.SetServiceData", [&] {
         TServiceResultV0 trx;
         trx.ServiceResultInfo.ID = ID;
         trx.ServiceResultInfo.Data = Data;
         trx.ServiceResultInfo.UnixTime = platform::UnixSecondsNow();
-        trx.SignTrx(AWallet);
-        RequireSigned(trx.OwnerSign);
+        SignOrThrow(trx, AWallet);
         return trx;
-    } catch (const std::exception& e) {
-        BlockChainLogs.DoError("TBlockChainInquiries.SetServiceData", std::string("ERROR: ") + e.what());
-        return {};
-    }
+    });
 }
 
 void TBlockChainInquiries::DoCorruptedBC() {
