@@ -109,10 +109,10 @@ TSignedHash SignRange(const TApproveRun& ARun, TTypesChain AChain, uint64_t ABeg
 
 void PutBackTaken(std::vector<TTakenImages>& ATaken) {
     for (TTakenImages& t : ATaken) {
-        TArrayBytes later = t.Chain->GetCacheBlocks();
+        TPendingImages back;
         for (size_t i = 0; i < t.Images.size(); ++i)
-            if (!t.Refused[i]) t.Chain->SetBlock(t.Images[i]);
-        for (const TBytes& image : later) t.Chain->SetBlock(image);
+            if (!t.Refused[i]) back.push_back(t.Images[i]);
+        t.Chain->PutBackCache(std::move(back));
     }
     ATaken.clear();
 }
