@@ -85,9 +85,10 @@ private:
 namespace {
 
 // The signature test of CheckBlock with the key parsed and, when AStatements
-// is given, the statements opened last kept there.
+// is given, the statements opened last kept there. APreviousHash, when given,
+// is the hash of the block before ABlock, already read.
 bool SignatureTest(const TLinkChain& ALinkChain, const TBaseBlock& ABlock, const TParsedKey& APublicKey,
-                   uint64_t ACountBlockInChain, TStatementMemo* AStatements) {
+                   uint64_t ACountBlockInChain, TStatementMemo* AStatements, const THash* APreviousHash = nullptr) {
     const THeader& h = ABlock.Header;
     auto where = [&] {
         return " TypeBlock: " + std::to_string(static_cast<unsigned>(h.TypeBlock)) +
@@ -104,13 +105,16 @@ bool SignatureTest(const TLinkChain& ALinkChain, const TBaseBlock& ABlock, const
             // The hash the witness signed: SHA-256 of the previous block's
             // hash and this block's record.
             if (ACountBlockInChain == 0) throw std::runtime_error("block 0 follows no block");
-            const auto previous = ALinkChain.GetBlock(h.TypeBlock, ACountBlockInChain - 1);
-            if (!previous) throw std::runtime_error("block " + UInt64Text(ACountBlockInChain - 1) + " cannot be read");
-            const TBytes record = ABlock.GetDataWithoutHeader();
-            ByteWriter w(THash::Size + record.size());
-            w.Put(previous->Header.CurrentHash);
-            w.PutBytes(record);
-            semi = Sha256Hash(w.Bytes());
+            THash previousHash;
+            if (APreviousHash) {
+                previousHash = *APreviousHash;
+            } else {
+                const auto previous = ALinkChain.GetBlock(h.TypeBlock, ACountBlockInChain - 1);
+                if (!previous)
+                    throw std::runtime_error("block " + UInt64Text(ACountBlockInChain - 1) + " cannot be read");
+                previousHash = previous->Header.CurrentHash;
+            }
+            semi.data = Sha256Digest(previousHash.View(), ABlock.GetDataWithoutHeader());
         } else {
             semi = Sha256Hash(TBytes{});
         }
@@ -140,21 +144,25 @@ bool TBlockChainInquiries::CheckSigned(const TBaseBlock& ABlock, const TParsedKe
     const THeader& h = ABlock.Header;
     const bool byStatement =
         h.VersionData == 1 && (h.TypeBlock == TTypesChain::Main || h.TypeBlock == TTypesChain::Transfers);
+    // The previous block's hash, read once for the record and the test.
+    std::optional<THash> previousHash;
     try {
         const TPublicKey& key = APublicKey.Bytes();
         if (byStatement) {
             if (FVerified.Take(h.TypeBlock, ACountBlockInChain, SignatureTestDigest(ABlock, key, nullptr))) return true;
         } else if (h.VersionData == 0 && ACountBlockInChain > 0 && FLinkChain.ChainOf(h.TypeBlock)) {
-            const auto previous = FLinkChain.GetBlock(h.TypeBlock, ACountBlockInChain - 1);
-            if (previous && FVerified.Take(h.TypeBlock, ACountBlockInChain,
-                                           SignatureTestDigest(ABlock, key, &previous->Header.CurrentHash)))
-                return true;
+            if (const auto previous = FLinkChain.GetBlock(h.TypeBlock, ACountBlockInChain - 1)) {
+                previousHash = previous->Header.CurrentHash;
+                if (FVerified.Take(h.TypeBlock, ACountBlockInChain, SignatureTestDigest(ABlock, key, &*previousHash)))
+                    return true;
+            }
         }
     } catch (const std::exception&) {
         // Tested in full below, which logs what fails.
     }
     FCheckBlocksTests.fetch_add(1, std::memory_order_relaxed);
-    return SignatureTest(FLinkChain, ABlock, APublicKey, ACountBlockInChain, &AStatements);
+    return SignatureTest(FLinkChain, ABlock, APublicKey, ACountBlockInChain, &AStatements,
+                         previousHash ? &*previousHash : nullptr);
 }
 
 bool TBlockChainInquiries::CheckBlocks(uint64_t AFromID, uint64_t AToID) {

@@ -69,27 +69,42 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The digest of ARun, which holds a block's image, with the key and the
+// previous hash appended: one run, so that the lanes take it in whole rounds
+// (the image's length follows from its kind, the key's is fixed).
+uint64_t DigestOfRun(TBytes& ARun, const TPublicKey& AKey, const THash* APreviousHash) {
+    const TByteView key = AKey.View();
+    ARun.insert(ARun.end(), key.begin(), key.end());
+    if (APreviousHash) {
+        const TByteView previous = APreviousHash->View();
+        ARun.insert(ARun.end(), previous.begin(), previous.end());
+    }
+    TDigest64 d;
+    d.Add(ARun);
+    return d.Value();
+}
+
+// The run's buffer of this thread, reused block after block.
+TBytes& RunBuffer() {
+    thread_local TBytes run;
+    return run;
+}
+
+}  // namespace
+
 uint64_t SignatureTestDigest(const TBaseBlock& ABlock, const TPublicKey& AKey, const THash* APreviousHash) {
-    thread_local TBytes image;
-    ABlock.GetDataInto(image);
-    return SignatureTestDigest(TByteView(image), AKey, APreviousHash);
+    // The image is made straight into the run.
+    TBytes& run = RunBuffer();
+    ABlock.GetDataInto(run);
+    return DigestOfRun(run, AKey, APreviousHash);
 }
 
 uint64_t SignatureTestDigest(TByteView AImage, const TPublicKey& AKey, const THash* APreviousHash) {
-    // The image, the key and the previous hash as one run (the image's
-    // length follows from its kind, the key's is fixed), so that the lanes
-    // take it in whole rounds; made in one buffer of this thread.
-    thread_local TBytes run;
+    TBytes& run = RunBuffer();
     run.assign(AImage.begin(), AImage.end());
-    const TByteView key = AKey.View();
-    run.insert(run.end(), key.begin(), key.end());
-    if (APreviousHash) {
-        const TByteView previous = APreviousHash->View();
-        run.insert(run.end(), previous.begin(), previous.end());
-    }
-    TDigest64 d;
-    d.Add(run);
-    return d.Value();
+    return DigestOfRun(run, AKey, APreviousHash);
 }
 
 void TVerifiedBlocks::Add(TTypesChain AKind, uint64_t ANumber, uint64_t ADigest) {
