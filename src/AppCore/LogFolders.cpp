@@ -43,12 +43,36 @@ bool ParseRunName(std::string_view file, std::string_view name, TRunFolder& run)
     return ec == std::errc() && end == rest.data() + rest.size();
 }
 
+// The log folder without trailing separators: its file name is the name the
+// earlier runs' folders carry.
+fs::path LogFolderPath(const std::string& APathLog) {
+    fs::path path(APathLog);
+    while (!path.empty() && path.filename().empty()) path = path.parent_path();
+    return path;
+}
+
 }  // namespace
+
+std::string RotateLogFolder(const std::string& APathLog, const std::string& AStamp) {
+    std::error_code ec;
+    if (APathLog.empty()) return {};
+    const fs::path path = LogFolderPath(APathLog);
+    std::string moved;
+    if (fs::is_directory(path, ec)) {
+        const fs::path base = path.parent_path() / (AStamp + path.filename().string());
+        fs::path target = base;
+        for (int n = 1; fs::exists(fs::symlink_status(target, ec)); ++n)
+            target = base.string() + "_" + std::to_string(n);
+        fs::rename(path, target, ec);
+        if (!ec) moved = target.string();
+    }
+    fs::create_directories(path, ec);
+    return moved;
+}
 
 size_t PruneLogFolders(const std::string& APathLog, size_t AKeep) {
     try {
-        fs::path path(APathLog);
-        while (!path.empty() && path.filename().empty()) path = path.parent_path();
+        const fs::path path = LogFolderPath(APathLog);
         const std::string name = path.filename().string();
         if (name.empty()) return 0;
         std::error_code ec;

@@ -9,6 +9,12 @@
 // Earlier runs' log folders kept beside the current one.
 constexpr size_t kKeptLogRuns = 20;
 
+// Moves an existing log folder aside to "<stamp><name>" beside it (the first
+// free one of that name, "_1", "_2", ... appended) and creates it anew, empty;
+// a missing folder is only created. The moved folder's path, or empty when
+// nothing was moved.
+std::string RotateLogFolder(const std::string& APathLog, const std::string& AStamp);
+
 // Removes the earlier runs' folders of the log folder APathLog (those named as
 // above, and real folders, never links) but the newest AKeep, oldest first by
 // their time stamp and number. Nothing else beside it is touched. The number

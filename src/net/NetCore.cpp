@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <stdexcept>
 #include <thread>
 
+#include "AppCore/Finalization.h"
 #include "AppCore/Notifyer.h"
 #include "AppCore/Paths.h"
 #include "net/Address.h"
@@ -41,13 +41,6 @@ void Say(const char* line) {
     std::fflush(stdout);
 }
 
-// At program end, when the program was started without command-line words.
-// Registered when the first network core is made, so it runs before the
-// globals it reads are destroyed.
-void PrintFinalization() {
-    if (ProgramArgs.empty()) Say("finalization Net.Core");
-}
-
 }  // namespace
 
 TNetCore::TNetCore(std::shared_ptr<IBaseHandler> AHandler, TStrings ANodesHosts, TStrings ApprovedConnectedIPs,
@@ -58,8 +51,7 @@ TNetCore::TNetCore(std::shared_ptr<IBaseHandler> AHandler, TStrings ANodesHosts,
       ApprovedConnections(std::move(ApprovedConnectedIPs)),
       FMaxConnections(FOptions.MaxConnections),
       FFrameBudget(std::make_shared<TFrameBudget>(FOptions.FrameBudget)) {
-    static std::once_flag finalization;
-    std::call_once(finalization, [] { std::atexit(PrintFinalization); });
+    RegisterFinalization<"Net.Core">();
     EnterOwner();
     try {
         const auto paths = Paths.load();

@@ -1,27 +1,17 @@
 #include "webserver/HTTPCore.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <exception>
-#include <mutex>
 
+#include "AppCore/Finalization.h"
 #include "AppCore/Paths.h"
 
 namespace {
 constexpr size_t kHTTPWorkers = 2;
-
-// At program end, when the program was started without command-line words.
-// Registered when the first web server is made, so it runs before the
-// globals it reads are destroyed.
-void PrintFinalization() {
-    if (ProgramArgs.empty()) std::fputs("finalization WebServer.HTTPCore\n", stdout);
-}
 }  // namespace
 
 TWebServer::TWebServer(std::shared_ptr<IBaseHandler> AHandler, THTTPConnectedClient::TTimeouts ATimeouts)
     : FHandler(std::move(AHandler)), FTable(std::make_shared<TTable>()) {
-    static std::once_flag finalization;
-    std::call_once(finalization, [] { std::atexit(PrintFinalization); });
+    RegisterFinalization<"WebServer.HTTPCore">();
     try {
         if (const auto paths = Paths.load()) Log.Create("WebServer", paths->GetPathLog());
         FTable->Handler = FHandler;

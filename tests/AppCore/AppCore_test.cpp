@@ -20,6 +20,7 @@
 
 #include "AppCore/AppInterfaces.h"
 #include "AppCore/Controller/ExitStatus.h"
+#include "AppCore/LogFolders.h"
 #include "AppCore/Paths.h"
 #include "net/Packet.h"
 #include "platform/FileLock.h"

@@ -7,7 +7,6 @@
 #include <set>
 #include <string>
 
-#include "AppCore/Controller/AppCore.h"
 #include "support/TempFolder.h"
 
 namespace {

@@ -86,6 +86,19 @@ TEST_F(LogsTest, UnwritableFolderNeverThrows) {
     EXPECT_THROW(TLogs("L", (dir / "file" / "sub").string()), std::runtime_error);
 }
 
+// Each line of `text` must be a whole "[time][W][lsNormal][X]" CR LF line of
+// a writer thread; the X of each goes to `seen`.
+void CollectWriterLines(const std::string& text, std::set<std::string>& seen) {
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        ASSERT_EQ(line.substr(24, 13), "][W][lsNormal") << line;
+        ASSERT_EQ(line.back(), '\r');
+        const size_t open = line.rfind('[');
+        seen.insert(line.substr(open + 1, line.size() - open - 3));
+    }
+}
+
 TEST_F(LogsTest, ThreadsWriteWholeLines) {
     TLogs log("Threads", dir.string());
     auto writer = [&](char tag) {
@@ -94,15 +107,8 @@ TEST_F(LogsTest, ThreadsWriteWholeLines) {
     std::thread a(writer, 'a'), b(writer, 'b');
     a.join();
     b.join();
-    std::istringstream lines(ReadFileText(dir / "Threads.log"));
     std::set<std::string> seen;
-    std::string line;
-    while (std::getline(lines, line)) {
-        ASSERT_EQ(line.substr(24, 13), "][W][lsNormal") << line;
-        ASSERT_EQ(line.back(), '\r');
-        const size_t open = line.rfind('[');
-        seen.insert(line.substr(open + 1, line.size() - open - 3));
-    }
+    ASSERT_NO_FATAL_FAILURE(CollectWriterLines(ReadFileText(dir / "Threads.log"), seen));
     std::set<std::string> want;
     for (int i = 0; i < 300; ++i) {
         want.insert("a" + std::to_string(i));
@@ -243,14 +249,7 @@ TEST_F(LogsTest, ThreadsRotatingOneFileKeepEveryLineWhole) {
     std::set<std::string> seen;
     for (const fs::path& f : {fs::path(file.string() + ".1"), file}) {
         EXPECT_LE(fs::file_size(f), 20000u);
-        std::istringstream lines(ReadFileText(f));
-        std::string line;
-        while (std::getline(lines, line)) {
-            ASSERT_EQ(line.substr(24, 13), "][W][lsNormal") << line;
-            ASSERT_EQ(line.back(), '\r');
-            const size_t open = line.rfind('[');
-            seen.insert(line.substr(open + 1, line.size() - open - 3));
-        }
+        ASSERT_NO_FATAL_FAILURE(CollectWriterLines(ReadFileText(f), seen));
     }
     EXPECT_EQ(seen.size(), 600u);
 }

@@ -15,15 +15,6 @@ namespace {
 
 using namespace netkit;
 
-struct TestPaths : IBasePaths {
-    std::string root;
-    explicit TestPaths(std::string r) : root(std::move(r)) {}
-    std::string GetPathBlockChain() const override { return root + "/bc"; }
-    std::string GetPathLog() const override { return root + "/log"; }
-    std::string GetPathCryptoContainer() const override { return root + "/cc"; }
-    std::string GetPathFastIndex() const override { return root + "/fi"; }
-};
-
 // A raw peer whose connection leaves from `source` (any 127.x.y.z on Linux).
 RawSocket ConnectFrom(const char* source, uint16_t port) {
     RawSocket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));

@@ -12,16 +12,6 @@ namespace {
 
 using namespace netkit;
 
-// Data folders under a test folder, so the core's own logs can be read.
-struct TestPaths : IBasePaths {
-    std::string root;
-    explicit TestPaths(std::string r) : root(std::move(r)) {}
-    std::string GetPathBlockChain() const override { return root + "/bc"; }
-    std::string GetPathLog() const override { return root + "/log"; }
-    std::string GetPathCryptoContainer() const override { return root + "/cc"; }
-    std::string GetPathFastIndex() const override { return root + "/fi"; }
-};
-
 struct CoreFixture : ::testing::Test {
     TempFolder tmp;
     std::shared_ptr<RecordingHandler> handler = std::make_shared<RecordingHandler>();

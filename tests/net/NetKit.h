@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "AppCore/Paths.h"
 #include "net/IClient.h"
 #include "support/NullHandler.h"
 
@@ -38,6 +39,16 @@ bool WaitUntil(Pred pred) {
     }
     return true;
 }
+
+// Data folders under a test folder, so the core's own logs can be read.
+struct TestPaths : IBasePaths {
+    std::string root;
+    explicit TestPaths(std::string r) : root(std::move(r)) {}
+    std::string GetPathBlockChain() const override { return root + "/bc"; }
+    std::string GetPathLog() const override { return root + "/log"; }
+    std::string GetPathCryptoContainer() const override { return root + "/cc"; }
+    std::string GetPathFastIndex() const override { return root + "/fi"; }
+};
 
 inline TBytes Frame(TByteView body) {
     ByteWriter w(4 + body.size());

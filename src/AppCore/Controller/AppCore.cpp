@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <filesystem>
 #include <mutex>
 
 #include "AppCore/Config.h"
@@ -40,8 +39,6 @@
 #include "webserver/SourceData.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // Held by the one application core from its construction to the end of its
 // destruction.
@@ -106,24 +103,6 @@ const TNamedLog kLogs[] = {
 };
 
 }  // namespace
-
-std::string RotateLogFolder(const std::string& APathLog, const std::string& AStamp) {
-    std::error_code ec;
-    if (APathLog.empty()) return {};
-    fs::path path(APathLog);
-    while (!path.empty() && path.filename().empty()) path = path.parent_path();
-    std::string moved;
-    if (fs::is_directory(path, ec)) {
-        const fs::path base = path.parent_path() / (AStamp + path.filename().string());
-        fs::path target = base;
-        for (int n = 1; fs::exists(fs::symlink_status(target, ec)); ++n)
-            target = base.string() + "_" + std::to_string(n);
-        fs::rename(path, target, ec);
-        if (!ec) moved = target.string();
-    }
-    fs::create_directories(path, ec);
-    return moved;
-}
 
 std::string ExceptionClassName(const std::exception& e) {
     int status = 0;

@@ -32,12 +32,6 @@ class TClient;
 // The class name of the exception, demangled.
 std::string ExceptionClassName(const std::exception& e);
 
-// Moves an existing log folder aside to "<stamp><name>" beside it (the first
-// free one of that name, "_1", "_2", ... appended) and creates it anew, empty;
-// a missing folder is only created. The moved folder's path, or empty when
-// nothing was moved.
-std::string RotateLogFolder(const std::string& APathLog, const std::string& AStamp);
-
 class TAppCore : public IAppCore {
 public:
     // Builds the node (see the constructor's steps); the result is runnable

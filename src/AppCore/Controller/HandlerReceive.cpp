@@ -506,8 +506,7 @@ void THandlerCore::OnError(IClient& From, TByteView ABody) {
 
 void THandlerCore::InitializeState() {
     const TConfig& cfg = *FParts.Config;
-    const bool initSpeaker =
-        NodeState.load() == TNodeState::Speaker && StartedWithInit();
+    const bool initSpeaker = InitialSpeakerOf(NodeState.load());
     if (!initSpeaker) {
         IHandlerWallet& wallet = *FParts.Wallet;
         wallet.OpenWallet(cfg.WalletName(), cfg.WalletPassword());

@@ -63,7 +63,7 @@ TBytes THandlerCommands::FeeTransfer(const TWallet& AWallet, std::string& AOwner
 // its first token no coin exists to pay with either. It takes the token
 // record alone and issues the volume to the owner.
 bool THandlerCommands::IssuesTokensAlone() const {
-    return NodeState.load() == TNodeState::Speaker && StartedWithInit();
+    return InitialSpeakerOf(NodeState.load());
 }
 
 // The record's own signature, the last field of the token record.

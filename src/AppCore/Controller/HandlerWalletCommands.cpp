@@ -123,8 +123,7 @@ void THandlerCommands::SetPasswordCmd(const TStrings& Args) {
 
 void THandlerCommands::DoMining() {
     try {
-        if (NodeState.load() != TNodeState::Speaker || !StartedWithInit())
-            return Msg("System: Unexpected command");
+        if (!InitialSpeakerOf(NodeState.load())) return Msg("System: Unexpected command");
         int32_t blocks = 0;
         Facade().DoMining(Wallets().CurrentWallet(), blocks);
         Msg("System: DoMining accepted");
