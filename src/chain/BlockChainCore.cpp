@@ -1,12 +1,12 @@
 #include "chain/BlockChainCore.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 
+#include "AppCore/Finalization.h"
 #include "AppCore/Logs.h"
 #include "AppCore/Paths.h"
 #include "chain/AccountChain.h"
@@ -24,11 +24,6 @@
 
 namespace {
 
-// At program end, when the program was started without command-line words.
-void PrintFinalization() {
-    if (ProgramArgs.empty()) std::fputs("finalization BlockChain.Core\n", stdout);
-}
-
 // The image size table answers each kind's genesis length: the index rebuild
 // walks a data file by it.
 template <class... TChains>
@@ -43,8 +38,7 @@ static_assert(ImageSizesMatch<TMainChain, TAccountChain, TMultiSignChain, TVotin
 }  // namespace
 
 TBlockChainCore::TBlockChainCore() {
-    static std::once_flag finalization;
-    std::call_once(finalization, [] { std::atexit(PrintFinalization); });
+    RegisterFinalization<"BlockChain.Core">();
     try {
         const std::shared_ptr<IBasePaths> paths = Paths.load();
         if (!paths) throw std::runtime_error("no data folders are set for the running network");

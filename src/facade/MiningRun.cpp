@@ -29,7 +29,7 @@ constexpr double kPassiveFraction = 0.0011932;
 // A share is paid only when it is strictly greater.
 constexpr uint64_t kPaymentThreshold = 100000;
 
-bool IsInitialSpeaker() { return NodeState.load() == TNodeState::Speaker && StartedWithInit(); }
+bool IsInitialSpeaker() { return InitialSpeakerOf(NodeState.load()); }
 
 // The pool's part for one miner of a group: the pool times the fraction over
 // the group's size, to the nearest unit (a half to the even one).

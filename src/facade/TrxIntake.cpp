@@ -69,7 +69,7 @@ void CheckFunds(const TTransferChain& AChain, const TTransferTrxV0& ATransfer) {
     if (t.Amount > AChain.GetBalance(t.DirectFrom, t.TokenID)) throw std::runtime_error("Not enough funds");
 }
 
-bool IsInitialSpeaker() { return NodeState.load() == TNodeState::Speaker && StartedWithInit(); }
+bool IsInitialSpeaker() { return InitialSpeakerOf(NodeState.load()); }
 
 
 // The kinds the initial speaker writes at once (the others wait in their

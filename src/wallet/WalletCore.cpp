@@ -1,24 +1,11 @@
 #include "wallet/WalletCore.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include "AppCore/Finalization.h"
 
 std::atomic<uint64_t> WalletID{NoWalletID};
 
-namespace {
-
-// At program end, when the program was started without command-line words.
-// Registered when the first wallet core is made, so it runs before the
-// globals it reads are destroyed.
-void PrintFinalization() {
-    if (ProgramArgs.empty()) std::fputs("finalization Wallet.Core\n", stdout);
-}
-
-}  // namespace
-
 TWalletCore::TWalletCore() {
-    static std::once_flag finalization;
-    std::call_once(finalization, [] { std::atexit(PrintFinalization); });
+    RegisterFinalization<"Wallet.Core">();
     WalletID = NoWalletID;
     WalletsFile = std::make_unique<TWalletsFileHandler>(Wallets);
 }
