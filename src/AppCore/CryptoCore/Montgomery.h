@@ -553,6 +553,14 @@ public:
     }
 
     void ToMont(u64* r, const u64* a) const { Mul(r, a, rr_); }
+    // r = a^3 mod m for a below m (neither in Montgomery form): a*R, then
+    // a^2, then a^3 by three products. Needs InitPowers.
+    void Cube(u64* r, const u64* a) const {
+        u64 aR[N];
+        ToMont(aR, a);
+        Mul(r, aR, a);
+        Mul(r, r, aR);
+    }
     void FromMont(u64* r, const u64* a) const {
         static constexpr u64 kOne[N] = {1};
         Mul(r, a, kOne);

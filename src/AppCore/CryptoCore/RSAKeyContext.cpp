@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "AppCore/CryptoCore/Montgomery.h"
+#include "AppCore/CryptoCore/RSACrtForm.h"
 #include "AppCore/CryptoCore/RSAKeyBytes.h"
 #include "AppCore/CryptoCore/RSAKeySize.h"
 #include "AppCore/CryptoCore/RSAOperations.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-using limbs::u128;
 using limbs::u64;
 
 constexpr int32_t kFastKeySize = 512;
@@ -89,13 +89,6 @@ struct TRSAPublicKeyContext::TState {
         RSACheckKeySize(Key.KeySize);
     }
 
-    // m = x^3 mod n for x below n: x*R, then x^2, then x^3.
-    void Cube(const u64* x, u64* m) const {
-        u64 xr[kModulusLimbs];
-        Mont->ToMont(xr, x);
-        Mont->Mul(m, xr, x);
-        Mont->Mul(m, m, xr);
-    }
 };
 
 TRSAPublicKeyContext::TRSAPublicKeyContext() = default;
@@ -149,7 +142,7 @@ int32_t TRSAPublicKeyContext::DecryptMessage(TByteView Signature, std::span<uint
     // A value not below the modulus would give a second byte form of one
     // signature.
     if (limbs::GreaterOrEqual<kModulusLimbs>(x, FState->Mont->Modulus())) throw ERSA("Invalid RSA message");
-    FState->Cube(x, m);
+    FState->Mont->Cube(m, x);
     uint8_t em[kBlockBytes];
     StoreBigEndian(m, em);
     // A block of type 2 has its top 32 bits non-zero, so it fills all limbs.
@@ -163,7 +156,7 @@ void TRSAPublicKeyContext::PublicOperation(const HugeWord& X, HugeWord& M) const
     u64 x[kModulusLimbs], m[kModulusLimbs];
     limbs::Load<kModulusLimbs>(x, X);
     if (limbs::GreaterOrEqual<kModulusLimbs>(x, FState->Mont->Modulus())) return RSAPublicOperation(FState->Key, X, M);
-    FState->Cube(x, m);
+    FState->Mont->Cube(m, x);
     limbs::Store<kModulusLimbs>(M, m);
 }
 
@@ -172,118 +165,16 @@ void TRSAPublicKeyContext::PublicOperation(const HugeWord& X, HugeWord& M) const
 
 namespace {
 
-// The CRT form of a key of two primes p > q of at most 256 bits with p*q = n:
-// the primes' Montgomery arithmetic, d mod (p - 1), d mod (q - 1),
-// q^-1 * R mod p, R^3 mod p and R^3 mod q (R = 2^256), and n and d for the
-// rare result that fails its check.
-struct TCrtForm {
-    limbs::TMontgomery<kPrimeLimbs> mp, mq;
-    limbs::TMontgomery<kModulusLimbs> mn;
-    u64 q[kPrimeLimbs], dp[kPrimeLimbs], dq[kPrimeLimbs], qinvR[kPrimeLimbs], p3[kPrimeLimbs], q3[kPrimeLimbs];
-    u64 d[kModulusLimbs];
+using TCrtForm = TRSACrtForm<kPrimeLimbs>;
 
-    TCrtForm(const u64* p, const u64* qv, const u64* n) : mp(p), mq(qv), mn(n) {
-        std::memcpy(q, qv, sizeof q);
-        mp.InitPowers();
-        mq.InitPowers();
-        mp.Mul(p3, mp.RR(), mp.RR());
-        mq.Mul(q3, mq.RR(), mq.RR());
-    }
-    ~TCrtForm() {
-        for (u64* a : {q, dp, dq, qinvR, p3, q3}) OPENSSL_cleanse(a, sizeof(u64) * kPrimeLimbs);
-        OPENSSL_cleanse(d, sizeof d);
-    }
-    TCrtForm(const TCrtForm&) = delete;
-    TCrtForm& operator=(const TCrtForm&) = delete;
-
-    // c = x^d mod n for x below n: x^dp mod p and x^dq mod q side by side,
-    // joined by Garner's step and checked by c^3 = x mod n; a result that
-    // fails the check is computed again with d.
-    void Power(const u64* x, u64* c) const {
-        struct TWork {
-            u64 xp[kPrimeLimbs], xq[kPrimeLimbs], sp[kPrimeLimbs], sq[kPrimeLimbs], h[kPrimeLimbs];
-            u64 s[kModulusLimbs], t[kModulusLimbs], u[kModulusLimbs];
-            ~TWork() { OPENSSL_cleanse(this, sizeof *this); }
-        } w;
-        using Mont = limbs::TMontgomery<kPrimeLimbs>;
-        // x mod p in Montgomery form: Redc gives x/R, the product by R^3 x*R.
-        mp.Redc(w.xp, x);
-        mq.Redc(w.xq, x);
-        Mont::MulPair(mp, w.xp, w.xp, p3, mq, w.xq, w.xq, q3);
-        Mont::PowPair(mp, w.sp, w.xp, dp, mq, w.sq, w.xq, dq);
-        mp.FromMont(w.sp, w.sp);
-        mq.FromMont(w.sq, w.sq);
-        // h = (sp - sq) / q mod p; s = sq + q*h. sq < q < p, so sq is reduced
-        // mod p.
-        if (limbs::Sub<kPrimeLimbs>(w.h, w.sp, w.sq)) limbs::Add<kPrimeLimbs>(w.h, w.h, mp.Modulus());
-        mp.Mul(w.h, w.h, qinvR);
-        std::memset(w.s, 0, sizeof w.s);
-        for (int i = 0; i < kPrimeLimbs; ++i) {
-            u128 carry = 0;
-            for (int j = 0; j < kPrimeLimbs; ++j) {
-                carry += u128(q[j]) * w.h[i] + w.s[i + j];
-                w.s[i + j] = u64(carry);
-                carry >>= 64;
-            }
-            w.s[i + kPrimeLimbs] = u64(carry);
-        }
-        std::memset(w.t, 0, sizeof w.t);
-        std::memcpy(w.t, w.sq, sizeof w.sq);
-        limbs::Add<kModulusLimbs>(w.s, w.s, w.t);
-        // s^3 / R^2 against x / R^2 modulo n (R = 2^512 here).
-        mn.Mul(w.t, w.s, w.s);
-        mn.Mul(w.t, w.t, w.s);
-        mn.FromMont(w.u, x);
-        mn.FromMont(w.u, w.u);
-        if (limbs::Equal<kModulusLimbs>(w.t, w.u)) {
-            std::memcpy(c, w.s, sizeof w.s);
-            return;
-        }
-        limbs::TMontgomery<kModulusLimbs> full(mn.Modulus());
-        full.InitPowers();
-        full.ToMont(w.t, x);
-        full.Pow(w.u, w.t, d, kModulusLimbs);
-        full.FromMont(c, w.u);
-    }
-};
-
-// The CRT form of Key when its primes allow it (the conditions under which
-// RSAPrivateOperation uses them): both odd and distinct, the smaller above
-// one, the larger of at most 256 bits, their product the modulus, a non-zero
-// private exponent and q invertible mod p.
-std::unique_ptr<TCrtForm> MakeCrtForm(const TRSAPrivateKey& Key) {
-    if (Key.KeySize != kFastKeySize) return nullptr;
-    const HugeWord* p = &Key.Prime1;
-    const HugeWord* q = &Key.Prime2;
-    if (HugeWordIsZero(*p) || HugeWordIsZero(*q) || HugeWordIsEven(*p) || HugeWordIsEven(*q)) return nullptr;
-    const int cmp = HugeWordCompare(*p, *q);
-    if (cmp == 0) return nullptr;
-    if (cmp < 0) std::swap(p, q);
-    if (HugeWordIsOne(*q) || HugeWordIsZero(Key.Exponent) || !Fits<kPrimeLimbs>(*p) ||
-        !Fits<kModulusLimbs>(Key.Exponent))
-        return nullptr;
-    HugeWord pq;
-    HugeWordMultiply(pq, *p, *q);
-    if (!HugeWordEquals(pq, Key.Modulus)) return nullptr;
-    TWiped<u64[kPrimeLimbs]> pl, ql;
-    u64 n[kModulusLimbs];
-    limbs::Load<kPrimeLimbs>(pl.v, *p);
-    limbs::Load<kPrimeLimbs>(ql.v, *q);
-    limbs::Load<kModulusLimbs>(n, Key.Modulus);
-    auto form = std::make_unique<TCrtForm>(pl.v, ql.v, n);
-    if (!form->mp.InverseMont(form->qinvR, ql.v)) return nullptr;
-    HugeWord p1(*p), q1(*q), r;
-    HugeWordSubtractWord32(p1, 1);
-    HugeWordSubtractWord32(q1, 1);
-    HugeWordMod(Key.Exponent, p1, r);
-    limbs::Load<kPrimeLimbs>(form->dp, r);
-    HugeWordMod(Key.Exponent, q1, r);
-    limbs::Load<kPrimeLimbs>(form->dq, r);
-    limbs::Load<kModulusLimbs>(form->d, Key.Exponent);
-    HugeWordSecureFree(r);
-    HugeWordSecureFree(p1);
-    HugeWordSecureFree(q1);
-    return form;
+// Form := the CRT form of Key when its primes allow it (RSACrtPrimes, the
+// conditions under which RSAPrivateOperation uses them) and fit it: the
+// larger prime of at most 256 bits, the private exponent of at most 512.
+void MakeCrtForm(std::optional<TCrtForm>& Form, const TRSAPrivateKey& Key) {
+    const HugeWord *p, *q;
+    if (Key.KeySize == kFastKeySize && RSACrtPrimes(Key, p, q) && Fits<kPrimeLimbs>(*p) &&
+        Fits<kModulusLimbs>(Key.Exponent))
+        TCrtForm::Make(Form, *p, *q, Key);
 }
 
 }  // namespace
@@ -291,7 +182,7 @@ std::unique_ptr<TCrtForm> MakeCrtForm(const TRSAPrivateKey& Key) {
 struct TRSAPrivateKeyContext::TState {
     int32_t KeySize = 0;
     bool HoldsBlock = false;  // the modulus is long enough for an encoded block
-    std::unique_ptr<TCrtForm> Crt;
+    std::optional<TCrtForm> Crt;
     TRSAPrivateKey Key;  // the general path: the whole record; else empty
 
     ~TState() { RSAPrivateKeyFree(Key); }
@@ -302,7 +193,7 @@ TRSAPrivateKeyContext::TRSAPrivateKeyContext(const TRSAPrivateKey& Key) : FState
     FState->KeySize = Key.KeySize;
     if (Key.KeySize > 0 && Key.KeySize % 32 == 0)
         FState->HoldsBlock = ModulusHoldsBlock(Key.Modulus, static_cast<size_t>(Key.KeySize / 8));
-    FState->Crt = MakeCrtForm(Key);
+    MakeCrtForm(FState->Crt, Key);
     limbs::WipeStack();
     if (FState->Crt) return;
     TRSAPrivateKey& k = FState->Key;

@@ -7,15 +7,16 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "AppCore/CryptoCore/HugeWordLimbs.h"
 #include "AppCore/CryptoCore/Montgomery.h"
+#include "AppCore/CryptoCore/RSACrtForm.h"
 
 namespace {
 
 using limbs::u64;
-using limbs::u128;
 
 // Largest prime, in 64-bit limbs, that takes the fixed-size path (keys of up
 // to 1024 bits).
@@ -23,78 +24,20 @@ constexpr int kMaxPrimeLimbs = 8;
 // Largest modulus, in 32-bit limbs, of the exponent-3 path.
 constexpr int32_t kMaxCubeLimbs = 64;
 
-// The CRT inputs in fixed arrays, wiped when released. p > q, both odd.
+// C = X^d mod n by the CRT form of P > Q made for this operation; false when
+// Q has no inverse mod P.
 template <int N>
-struct TCrtInput {
-    u64 p[N], q[N], dp[N], dq[N], x[2 * N], n[2 * N];
-    ~TCrtInput() { OPENSSL_cleanse(this, sizeof *this); }
-};
-
-// s = x^d mod n from x^dp mod p and x^dq mod q (Garner), checked by s^3 = x
-// mod n. False when the primes give no result (the caller then uses d).
-template <int N>
-bool CrtPower(const TCrtInput<N>& in, HugeWord& C) {
+bool CrtSign(const HugeWord& X, const HugeWord& P, const HugeWord& Q, const TRSAPrivateKey& Key, HugeWord& C) {
+    std::optional<TRSACrtForm<N>> form;
+    if (!TRSACrtForm<N>::Make(form, P, Q, Key)) return false;
     struct TWork {
-        u64 xp[N], xq[N], sp[N], sq[N], qinv[N], h[N], s[2 * N], t[2 * N], u[2 * N];
+        u64 x[2 * N], c[2 * N];
         ~TWork() { OPENSSL_cleanse(this, sizeof *this); }
     } w;
-    using Mont = limbs::TMontgomery<N>;
-    Mont mp(in.p), mq(in.q);
-    mp.InitPowers();
-    mq.InitPowers();
-    // x mod p and x mod q in Montgomery form: Redc gives x/R, two products by
-    // R^2 give x*R. Then both powers side by side.
-    mp.Redc(w.xp, in.x);
-    mq.Redc(w.xq, in.x);
-    Mont::MulPair(mp, w.xp, w.xp, mp.RR(), mq, w.xq, w.xq, mq.RR());
-    Mont::MulPair(mp, w.xp, w.xp, mp.RR(), mq, w.xq, w.xq, mq.RR());
-    Mont::PowPair(mp, w.sp, w.xp, in.dp, mq, w.sq, w.xq, in.dq);
-    mp.FromMont(w.sp, w.sp);
-    mq.FromMont(w.sq, w.sq);
-    // h = (sp - sq) / q mod p; s = sq + q*h. sq < q < p, so sq is reduced mod p.
-    if (!mp.InverseMont(w.qinv, in.q)) return false;
-    if (limbs::Sub<N>(w.h, w.sp, w.sq)) limbs::Add<N>(w.h, w.h, in.p);
-    mp.Mul(w.h, w.h, w.qinv);
-    std::memset(w.s, 0, sizeof w.s);
-    for (int i = 0; i < N; ++i) {
-        u128 c = 0;
-        for (int j = 0; j < N; ++j) {
-            c += u128(in.q[j]) * w.h[i] + w.s[i + j];
-            w.s[i + j] = u64(c);
-            c >>= 64;
-        }
-        w.s[i + N] = u64(c);
-    }
-    std::memset(w.t, 0, sizeof w.t);
-    std::memcpy(w.t, w.sq, sizeof w.sq);
-    limbs::Add<2 * N>(w.s, w.s, w.t);
-    // s^3 / R^2 against x / R^2 modulo n.
-    limbs::TMontgomery<2 * N> mn(in.n);
-    mn.Mul(w.t, w.s, w.s);
-    mn.Mul(w.t, w.t, w.s);
-    mn.FromMont(w.u, in.x);
-    mn.FromMont(w.u, w.u);
-    if (!limbs::Equal<2 * N>(w.t, w.u)) return false;
-    limbs::Store<2 * N>(C, w.s);
+    limbs::Load<2 * N>(w.x, X);
+    form->Power(w.x, w.c);
+    limbs::Store<2 * N>(C, w.c);
     return true;
-}
-
-template <int N>
-bool CrtSign(const HugeWord& X, const HugeWord& P, const HugeWord& Q, const HugeWord& D, const HugeWord& Nmod,
-             HugeWord& C) {
-    TCrtInput<N> in;
-    limbs::Load<N>(in.p, P);
-    limbs::Load<N>(in.q, Q);
-    limbs::Load<2 * N>(in.x, X);
-    limbs::Load<2 * N>(in.n, Nmod);
-    HugeWord p1(P), q1(Q), r;
-    HugeWordSubtractWord32(p1, 1);
-    HugeWordSubtractWord32(q1, 1);
-    HugeWordMod(D, p1, r);
-    limbs::Load<N>(in.dp, r);
-    HugeWordMod(D, q1, r);
-    limbs::Load<N>(in.dq, r);
-    return CrtPower<N>(in, C);
 }
 
 template <int... I>
@@ -103,18 +46,15 @@ constexpr auto MakeCrtTable(std::integer_sequence<int, I...>) {
 }
 constexpr auto kCrtTable = MakeCrtTable(std::make_integer_sequence<int, kMaxPrimeLimbs>{});
 
-// M = X^3 mod n for odd n of N limbs and X below n: x*R, then x^2, then x^3
-// by three Montgomery products.
+// M = X^3 mod n for odd n of N limbs and X below n.
 template <int N>
 void CubeMontgomery(const HugeWord& X, const HugeWord& Nmod, HugeWord& M) {
-    u64 n[N], x[N], xr[N], t[N];
+    u64 n[N], x[N], t[N];
     limbs::Load<N>(n, Nmod);
     limbs::Load<N>(x, X);
     limbs::TMontgomery<N> mont(n);
     mont.InitPowers();
-    mont.ToMont(xr, x);
-    mont.Mul(t, xr, x);
-    mont.Mul(t, t, xr);
+    mont.Cube(t, x);
     limbs::Store<N>(M, t);
 }
 
@@ -125,21 +65,14 @@ constexpr auto MakeCubeTable(std::integer_sequence<int, I...>) {
 constexpr auto kCubeTable = MakeCubeTable(std::make_integer_sequence<int, kMaxPrimeLimbs>{});
 
 // The private-key operation by the Chinese remainder theorem, when the key's
-// two primes are odd, distinct and multiply to its modulus.
+// primes allow it (RSACrtPrimes) and X lies below the modulus.
 bool TryCrt(const TRSAPrivateKey& Key, const HugeWord& X, HugeWord& C) {
-    const HugeWord* p = &Key.Prime1;
-    const HugeWord* q = &Key.Prime2;
-    if (HugeWordIsZero(*p) || HugeWordIsZero(*q) || HugeWordIsEven(*p) || HugeWordIsEven(*q)) return false;
-    const int cmp = HugeWordCompare(*p, *q);
-    if (cmp == 0) return false;
-    if (cmp < 0) std::swap(p, q);
-    if (HugeWordIsOne(*q) || HugeWordIsZero(Key.Exponent)) return false;
+    if (HugeWordCompare(X, Key.Modulus) >= 0) return false;
+    const HugeWord *p, *q;
+    if (!RSACrtPrimes(Key, p, q)) return false;
     const int n = limbs::Limbs64Of(*p);
-    if (n > kMaxPrimeLimbs || HugeWordCompare(X, Key.Modulus) >= 0) return false;
-    HugeWord pq;
-    HugeWordMultiply(pq, *p, *q);
-    if (!HugeWordEquals(pq, Key.Modulus)) return false;
-    return kCrtTable[static_cast<size_t>(n - 1)](X, *p, *q, Key.Exponent, Key.Modulus, C);
+    if (n > kMaxPrimeLimbs || limbs::Limbs64Of(Key.Exponent) > 2 * n) return false;
+    return kCrtTable[static_cast<size_t>(n - 1)](X, *p, *q, Key, C);
 }
 
 }  // namespace

@@ -169,6 +169,30 @@ TEST(RSAKeyContext, EveryKeyFormGivesThePlainPower) {
     }
 }
 
+// Keys of other sizes take the records' path, whose CRT form is made per
+// operation for primes of one to eight limbs: it gives x^d mod n, also for a
+// private exponent whose results fail their check (d + 2).
+TEST(RSAKeyContext, OtherKeySizesGiveThePlainPower) {
+    for (int32_t size : {128, 192, 384, 768, 1024}) {
+        SCOPED_TRACE(size);
+        TRSAPrivateKey key;
+        ASSERT_TRUE(RSANewPrivateKey(size, key));
+        for (int plusTwo = 0; plusTwo < 2; ++plusTwo) {
+            if (plusTwo) HugeWordAdd(key.Exponent, Hex("2"));
+            const TRSAPrivateKeyContext ctx(key);
+            EXPECT_FALSE(ctx.UsesCrt());
+            for (const char* x : {"0", "1", "2", "1234567890abcdef1234567890abcdef", kPowers[0][4][0]}) {
+                HugeWord X = Hex(x), got, want;
+                HugeWordMod(X, key.Modulus, X);
+                ctx.PrivateOperation(X, got);
+                HugeWordPowerMod(X, key.Exponent, key.Modulus, want);
+                EXPECT_EQ(ToHex(got), ToHex(want)) << plusTwo << " " << x;
+            }
+        }
+        RSAPrivateKeyFree(key);
+    }
+}
+
 // Our signatures decode under OpenSSL's raw public-key operation to the
 // block-type-2 encoding of the message; OpenSSL's raw private-key operation
 // over such a block decodes under our context to the message.
